@@ -1,0 +1,49 @@
+#pragma once
+// Errors raised by the run-time layer and the rules. None of them is caught by a
+// command: each ends the running command where it happens and reaches the
+// error display, which shows what() (UTF-8).
+#include <stdexcept>
+#include <string>
+
+namespace kld {
+
+// Base of every failure the program reports to the user.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A text that the strict whole-number conversion refuses.
+class ConvertError : public Error {
+public:
+    explicit ConvertError(const std::string& offending);
+    const std::string& text() const { return m_text; }
+private:
+    std::string m_text;
+};
+
+// An input/output failure with its system error number (2 not found, 3 missing
+// folder, 4 too many open files, 5 access refused, 100 read past the end,
+// 101 short write, ...). what() is the German text for the number.
+class InOutError : public Error {
+public:
+    explicit InOutError(int code);
+    int code() const { return m_code; }
+private:
+    int m_code;
+};
+
+// Any other failure with a message of its own (for example a help file that
+// cannot be opened).
+class MessageError : public Error {
+public:
+    using Error::Error;
+};
+
+// The German text for an input/output error number.
+std::string ioErrorText(int code);
+
+// Maps a POSIX errno value to the error number the user sees.
+int ioCodeFromErrno(int err);
+
+} // namespace kld

@@ -1,0 +1,65 @@
+#include "platform/rtl/paths.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kld {
+
+std::string nativePath(std::string_view windowsPath)
+{
+#ifdef _WIN32
+    return std::string(windowsPath);
+#else
+    std::string rest(windowsPath);
+    std::string out;
+    if (rest.size() >= 2 && rest[1] == ':' &&
+        ((rest[0] >= 'a' && rest[0] <= 'z') || (rest[0] >= 'A' && rest[0] <= 'Z'))) {
+        const char* home = std::getenv("HOME");
+        out = (home && *home) ? home : "";
+        rest = rest.substr(2);
+        if (rest.empty() || rest[0] != '\\') out += '/';
+    }
+    for (char c : rest) out += (c == '\\') ? '/' : c;
+    return out;
+#endif
+}
+
+std::string currentDir()
+{
+    std::vector<char> buf(4096);
+    for (;;) {
+        if (::getcwd(buf.data(), buf.size())) return std::string(buf.data());
+        if (buf.size() > (1u << 20)) return ".";
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool dirExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto pos = path.find_last_of("/\\");
+    if (pos == std::string::npos) return {};
+    if (pos == 0) return path.substr(0, 1);
+    return path.substr(0, pos);
+}
+
+std::string baseName(const std::string& path)
+{
+    const auto pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+} // namespace kld

@@ -1,0 +1,35 @@
+#pragma once
+// File names written the Windows way ("dats\talente.txt", "c:\kld") and the
+// few questions the program asks the file system.
+#include <string>
+#include <string_view>
+
+namespace kld {
+
+// The path separator of this system as text.
+#ifdef _WIN32
+inline constexpr char kPathSep = '\\';
+#else
+inline constexpr char kPathSep = '/';
+#endif
+
+// On Windows the name as it stands; elsewhere "\" becomes "/" and a drive
+// ("c:\kld") becomes a folder of that name in the user's home folder (~/kld).
+std::string nativePath(std::string_view windowsPath);
+
+// The process's working folder, without a trailing separator except for the root.
+std::string currentDir();
+
+// True when a file (not a folder) of that name exists.
+bool fileExists(const std::string& path);
+
+// True when a folder of that name exists.
+bool dirExists(const std::string& path);
+
+// The folder part of a file name ("" when there is none).
+std::string folderOf(const std::string& path);
+
+// The name without its folder.
+std::string baseName(const std::string& path);
+
+} // namespace kld
