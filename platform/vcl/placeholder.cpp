@@ -1,0 +1,1 @@
+// Windows and elements of the program over Qt.
