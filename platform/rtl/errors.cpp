@@ -48,3 +48,17 @@ int ioCodeFromErrno(int err)
 }
 
 } // namespace kld
+
+namespace kld {
+
+std::string errorDisplayText(const std::string& message)
+{
+    if (message.empty()) return message;
+    // Find the start of the last UTF-8 character; any byte of a multi-byte
+    // character is above '.', so a non-ASCII last character gets the full stop too.
+    const auto last = static_cast<unsigned char>(message.back());
+    if (last > static_cast<unsigned char>('.')) return message + ".";
+    return message;
+}
+
+} // namespace kld

@@ -47,3 +47,11 @@ std::string ioErrorText(int code);
 int ioCodeFromErrno(int err);
 
 } // namespace kld
+
+namespace kld {
+
+// The text the error display shows for a message: a full stop is appended when
+// the last character's code is greater than that of "." (an empty message gets none).
+std::string errorDisplayText(const std::string& message);
+
+} // namespace kld

@@ -63,3 +63,17 @@ std::string baseName(const std::string& path)
 }
 
 } // namespace kld
+
+namespace kld {
+
+std::string programTitle(const std::string& programPath)
+{
+    std::string name = baseName(programPath);
+    const auto dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    for (size_t i = 1; i < name.size(); ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+    return name;
+}
+
+} // namespace kld

@@ -33,3 +33,12 @@ std::string folderOf(const std::string& path);
 std::string baseName(const std::string& path);
 
 } // namespace kld
+
+namespace kld {
+
+// The application title from the program file's name: without its folder and
+// without everything from the first "." on, the first character unchanged and
+// all further characters in lower case ("/usr/bin/KldZurez" gives "Kldzurez").
+std::string programTitle(const std::string& programPath);
+
+} // namespace kld

@@ -1,0 +1,110 @@
+#pragma once
+// The main window: the character sheet with its menu, buttons and file dialogs.
+#include <cstdint>
+
+#include "platform/rtl/random.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/filedialogs.h"
+#include "platform/vcl/form.h"
+#include "platform/vcl/menus.h"
+#include "sheet/sheet.h"
+
+class TForm1 : public vcl::TForm {
+    Q_OBJECT
+public:
+    TForm1();
+
+    vcl::TBevel* Bevel1;
+    // Headings and text panels.
+    vcl::TPanel *Panel1, *Panel2, *Panel3, *Panel4, *Panel5, *Panel6, *Panel7, *Panel8, *Panel9, *Panel10,
+        *Panel11, *zakon;
+    // "Werte"
+    vcl::TLabel *aussl, *kll, *weil, *takl, *aul, *kkl, *gel;
+    vcl::TEdit *aussk, *klk, *weik, *takk, *auk, *kkk, *gek;
+    // "Sonstige Werte"
+    vcl::TLabel *insl, *ztl, *kfl, *zpl, *stl, *awl, *vwl, *bspl, *kkbl, *vipl, *kapl, *kappl, *mawl, *bbel,
+        *bel, *vw2l, *giwl, *mkzl, *zapl, *bazpl;
+    vcl::TPanel *insk, *kfk, *zpk, *stk, *awk, *vwk, *bspk, *kkbk, *vipk, *kapk, *kappk, *mawk, *bek, *vw2k,
+        *giwk, *mkzk, *zapk, *bazpk;
+    vcl::TEdit *ztk, *bbek;
+    // "Körperliche Attribute" and the random class choice
+    vcl::TLabel *figl, *grol, *gewl, *tragl, *altl;
+    vcl::TComboBox* figc;
+    vcl::TEdit* grok;
+    vcl::TPanel *gewk, *tragk, *altk;
+    vcl::TRadioButton *zufjk, *zufnk;
+    // "Los geht's"
+    vcl::TGroupBox* GroupBox1;
+    vcl::TButton *Button1, *Button2, *Button4, *Button5, *Button6;
+    // RZ
+    vcl::TPanel *rz1k, *rz2k, *rz3k, *rz4k;
+    vcl::TEdit *brz1k, *brz2k, *brz3k, *brz4k;
+    // "Familie"
+    vcl::TLabel *gesl, *schil, *geldl;
+    vcl::TComboBox *gesk, *schik;
+    vcl::TPanel* geldk;
+    // "Boni / Anfangswerte"
+    vcl::TLabel *bkmzl, *bstl, *bzpl, *binsl, *bbspl, *barz1l, *barz2l, *bkkbl, *bvipl, *Label38, *bawl, *bvwl,
+        *barz3l, *barz4l, *bkfl, *bzapl, *bgewl, *bgeldl, *biwl;
+    vcl::TEdit *bmkzk, *bstk, *bzpk, *binsk, *bbspk, *barz1k, *barz2k, *bkkbk, *bvipk, *bkappk, *bawk, *bvwk,
+        *barz3k, *barz4k, *bkfk, *bzapk, *bgewk, *bgeldk, *biwk;
+    // "Klasse des Helden"
+    vcl::TComboBox* heldtk;
+    // Title picture and the hidden triggers of the greeting boxes.
+    vcl::TImage* Image1;
+    vcl::TLabel* Label1;
+    // Menu and dialogs.
+    vcl::TMainMenu* MainMenu1;
+    vcl::TMenuItem *Datei1, *Speichern1, *Laden1, *N1, *Berechnen1, *Neu1, *Talente1, *Hilfe1, *ber1, *Hilfe2,
+        *N2, *Exit1;
+    vcl::TSaveDialog SaveDialog1;
+    vcl::TOpenDialog OpenDialog1;
+
+    // Event handlers.
+    void FormCreate();
+    void Button1Click();  // "Werte...": roll
+    void Button2Click();  // "Berechnen"
+    void Button4Click();  // "Neu"
+    void Button5Click();  // greeting box
+    void Button6Click();  // credit box
+    void heldtkChange();
+    void Speichern1Click();
+    void Laden1Click();
+    void Berechnen1Click();
+    void Neu1Click();
+    void Talente1Click();
+    void ber1Click();
+    void Hilfe2Click();
+    void Exit1Click();
+
+    int32_t runde(double x);
+
+    // The sheet as data: the controls' texts and selections.
+    kld::SheetControls readControls() const;
+    // Writes the sheet back; only controls whose content differs are touched.
+    void writeControls(const kld::SheetControls& sheet);
+    vcl::TEdit* edit(kld::Edit e) const { return m_edits[static_cast<int>(e)]; }
+    vcl::TPanel* panel(kld::Panel p) const { return m_panels[static_cast<int>(p)]; }
+    vcl::TComboBox* list(kld::List l) const { return m_lists[static_cast<int>(l)]; }
+
+private:
+    void buildLayout();
+    void buildMenu();
+    void buildTabOrder();
+    std::array<vcl::TEdit*, kld::kEditCount> m_edits{};
+    std::array<vcl::TPanel*, kld::kPanelCount> m_panels{};
+    std::array<vcl::TComboBox*, kld::kListCount> m_lists{};
+};
+
+extern TForm1* Form1;
+
+// Unit-level working values of the main window's module.
+namespace KldU4 {
+extern kld::WorkingValues werte;
+extern kld::ClockRandom zufall;
+// Where the roll takes its draws: the generator above, or a script in tests.
+extern kld::RandomSource* wuerfel;
+// The greeting and credit boxes.
+void gruss();
+void urheber();
+} // namespace KldU4

@@ -1,0 +1,53 @@
+// Datei → "&Speichern" and "&Laden" on the main window.
+#include "app/KldU4.h"
+#include "creation/heroclasses.h"
+#include "files/charfile.h"
+#include "files/talentfile.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/savefile.h"
+#include "platform/vcl/application.h"
+#include "talents/KldU3.h"
+
+void TForm1::Speichern1Click()
+{
+    // The 37 records of the character file, taken from the controls as they
+    // stand. All of them are converted before any file is touched, so a field
+    // that holds no whole number leaves the old file as it was.
+    const auto speicherwerte = [this] { return kld::recordsFromControls(readControls()); };
+    // The talent values file beside the character file. It receives what the
+    // talents window would show, so a new character never gets the last one's talents.
+    const auto speichertalente = [](const std::string& charFile) {
+        kld::writeFileAtomically(kld::talentFileName(charFile), kld::talentBytesToSave(KldU3::tal), 1);
+    };
+
+    if (!KldU4::werte.berechnet) {
+        vcl::Application->MessageBox("Erst \"Berechnen\"!", "Warnung", vcl::MsgIcon::Exclamation);
+        Button2->SetFocus();
+        return;
+    }
+    if (!SaveDialog1.Execute()) return;
+    const std::string fileName = SaveDialog1.FileName;
+    if (kld::fileExists(fileName) &&
+        vcl::Application->MessageBox("Datei überschreiben?", "Warnung!", vcl::MsgIcon::Exclamation,
+                                     vcl::MsgButtons::YesNo) != vcl::MsgResult::Yes)
+        return;
+    const kld::CharRecords records = speicherwerte();
+    kld::writeFileAtomically(fileName, kld::recordsToBytes(records), 4);
+    if (KldU4::werte.talente) speichertalente(fileName);
+}
+
+void TForm1::Laden1Click()
+{
+    if (!OpenDialog1.Execute()) return;
+    KldU4::werte.berechnet = true;
+    const std::string fileName = OpenDialog1.FileName;
+    if (!kld::fileExists(fileName)) return;
+    // The whole file is read before anything is applied: a short file changes nothing.
+    const kld::CharRecords records = kld::readCharacterFile(fileName);
+    kld::SheetControls sheet = readControls();
+    kld::applyRecords(records, sheet, KldU4::werte);
+    writeControls(sheet);
+    KldU4::werte.zak = kld::zaktest(heldtk->ItemIndex());
+    zakon->SetCaption(kld::zakHint(KldU4::werte.zak));
+    kld::loadTalentFile(kld::talentFileName(fileName), KldU3::tal);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The application object: creates the windows, runs the event loop, shows
+// message boxes and the error display, and calls every event handler through one
+// dispatch point that catches the program's errors.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/dialogservice.h"
+
+class QApplication;
+
+namespace vcl {
+
+class TForm;
+
+class TApplication {
+public:
+    // Initialises the application object; argv[0] gives the title.
+    explicit TApplication(const std::string& programPath);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    static TApplication* instance();
+
+    // The title: the program file's name (see kld::programTitle).
+    const std::string& Title() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
+
+    // Creates a window, hidden, and runs its creation handler; the first window
+    // created becomes the main window.
+    template <class F>
+    F* CreateForm()
+    {
+        F* form = new F();
+        registerForm(form);
+        return form;
+    }
+
+    TForm* MainForm() const { return m_mainForm; }
+    const std::vector<TForm*>& Forms() const { return m_forms; }
+
+    // Shows the main window and handles events until it is closed. Returns the exit code.
+    int Run();
+    // Ends the program at once (the main window was closed).
+    void Terminate();
+    // Destroys the windows (the program ends, or a test is done with them).
+    void DestroyForms();
+
+    // A modal message box through the dialog service.
+    MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                         MsgButtons buttons = MsgButtons::Ok);
+
+    // The error display: caption = title, stop icon, OK, the message with a full
+    // stop appended by the usual rule.
+    void ShowException(const std::string& message);
+
+private:
+    void registerForm(TForm* form);
+    std::string m_title;
+    std::vector<TForm*> m_forms;
+    TForm* m_mainForm = nullptr;
+};
+
+// The global application object (set while one exists).
+extern TApplication* Application;
+
+// Runs an event handler; an error that escapes it goes to the error display and
+// the program goes on with the next event.
+void dispatch(const std::function<void()>& handler);
+
+} // namespace vcl

@@ -1,0 +1,132 @@
+#pragma once
+// The elements of the program's windows, each placed at a fixed position and
+// size in its window's client area and named after its control.
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+// Gives a new element its name, parent and place.
+void place(QWidget* w, QWidget* parent, const char* name, int left, int top, int width, int height);
+
+// Static text, centred, fixed size; green background while it has a caption.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    TLabel(QWidget* parent, const char* name, int left, int top, int width, int height,
+           const std::string& caption = {});
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    // Plain labels on a window's background (no green), as in the about box.
+    void SetTransparent(bool transparent);
+    std::function<void()> OnClick;
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+private:
+    void updateColour();
+    bool m_transparent = false;
+};
+
+// A panel with a centred caption: raised for headings, lowered for value panels.
+class TPanel : public QLabel {
+    Q_OBJECT
+public:
+    enum class Bevel { Raised, Lowered, RaisedDouble };
+    TPanel(QWidget* parent, const char* name, int left, int top, int width, int height,
+           Bevel bevel, const std::string& caption = {});
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+};
+
+// A single-line entry field.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TEdit(QWidget* parent, const char* name, int left, int top, int width, int height,
+          const std::string& text = {});
+    std::string Text() const;
+    void SetText(const std::string& text);
+    void SetMaxLength(int n) { setMaxLength(n); }
+};
+
+// An editable drop-down list. ItemIndex is the selected entry, -1 for none.
+// OnChange runs only when the user changes the list (picks an entry or types),
+// never when the program sets the index or the text.
+class TComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TComboBox(QWidget* parent, const char* name, int left, int top, int width, int height,
+              const std::vector<std::string>& items, const std::string& text = {});
+    int ItemIndex() const { return m_index; }
+    void SetItemIndex(int index);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    std::function<void()> OnChange;
+private:
+    void userPicked(int index);
+    void userTyped(const QString& text);
+    int m_index = -1;
+};
+
+// A radio button; the buttons with the same parent form one group. Only the
+// selected one of a group is a tab stop.
+class TRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    TRadioButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+                 const std::string& caption);
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool checked) { setChecked(checked); }
+};
+
+// A push button. Click() performs a click as if the user had clicked it.
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    TButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+            const std::string& caption);
+    void Click();
+    void SetFocus() { setFocus(Qt::OtherFocusReason); }
+    std::function<void()> OnClick;
+};
+
+// A group frame with a caption and its own background colour.
+class TGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    TGroupBox(QWidget* parent, const char* name, int left, int top, int width, int height,
+              const std::string& caption, const QColor& background);
+};
+
+// A lowered inset frame that lines an area; it takes no input.
+class TBevel : public QFrame {
+    Q_OBJECT
+public:
+    TBevel(QWidget* parent, const char* name, int left, int top, int width, int height);
+};
+
+// A picture drawn unscaled from the element's top-left corner and clipped to it.
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    TImage(QWidget* parent, const char* name, int left, int top, int width, int height);
+    void SetPicture(const QImage& image);
+    const QImage& Picture() const { return m_image; }
+    std::function<void()> OnClick;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+private:
+    QImage m_image;
+};
+
+} // namespace vcl

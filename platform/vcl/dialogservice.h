@@ -1,0 +1,43 @@
+#pragma once
+// Every message box and file dialog of the program goes through one service.
+// The program uses the Qt dialogs; tests put a scripted responder in its place.
+#include <optional>
+#include <string>
+
+namespace vcl {
+
+enum class MsgIcon { Stop, Exclamation, Information, Question };
+enum class MsgButtons { Ok, YesNo };
+enum class MsgResult { Ok, Yes, No };
+
+struct MessageBoxRequest {
+    std::string text;
+    std::string caption;
+    MsgIcon icon = MsgIcon::Exclamation;
+    MsgButtons buttons = MsgButtons::Ok;
+};
+
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    std::string filter;     // "Description (*.ext)|*.ext"
+    std::string defaultExt; // without the dot
+    std::string folder;     // the folder the dialog starts in (native path)
+    std::string fileName;   // the name proposed (full path), or ""
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // Shows a modal message box and returns the button pressed.
+    virtual MsgResult messageBox(const MessageBoxRequest& request) = 0;
+    // Runs a file dialog; the chosen full file name, or nothing when cancelled.
+    virtual std::optional<std::string> fileDialog(const FileDialogRequest& request) = 0;
+};
+
+// The service in use; the Qt dialogs unless a test installed another one.
+DialogService& dialogs();
+// Installs a service (nullptr restores the Qt dialogs). The caller keeps ownership.
+void setDialogService(DialogService* service);
+
+} // namespace vcl

@@ -1,0 +1,218 @@
+#include "platform/vcl/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/controls.h"
+
+namespace vcl {
+
+QFont designFont()
+{
+    static const bool substituted = [] {
+        // Where the classic Windows dialog font is missing, a metric-compatible
+        // sans serif stands in for it.
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                    QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)substituted;
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    return f;
+}
+
+TForm::TForm()
+{
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    setFont(designFont());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (qApp) qApp->installEventFilter(this);
+    applyFlags();
+}
+
+TForm::~TForm()
+{
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+std::string TForm::Caption() const { return windowTitle().toStdString(); }
+void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void TForm::SetClientSize(int width, int height)
+{
+    m_client->setFixedSize(width, height);
+    if (m_border != TBorderStyle::Sizeable) layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+}
+
+void TForm::SetOuterSize(int width, int height)
+{
+    // The frame drawn by the desktop is not known before the window is shown;
+    // these are the frame sizes of a classic sizeable window.
+    constexpr int kFrameWidth = 8;
+    constexpr int kFrameHeight = 27;
+    resize(width - kFrameWidth, height - kFrameHeight);
+}
+
+void TForm::SetBorderStyle(TBorderStyle style)
+{
+    m_border = style;
+    if (style != TBorderStyle::Sizeable && m_client->minimumSize() == m_client->maximumSize())
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    applyFlags();
+}
+
+void TForm::RemoveMaximize()
+{
+    m_noMaximize = true;
+    applyFlags();
+}
+
+void TForm::SetStayOnTop(bool onTop)
+{
+    m_stayOnTop = onTop;
+    applyFlags();
+}
+
+void TForm::applyFlags()
+{
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint;
+    switch (m_border) {
+    case TBorderStyle::Dialog: f |= Qt::Dialog; break;
+    case TBorderStyle::Single: f |= Qt::WindowMinimizeButtonHint; break;
+    case TBorderStyle::Sizeable:
+        f |= Qt::WindowMinimizeButtonHint;
+        if (!m_noMaximize) f |= Qt::WindowMaximizeButtonHint;
+        break;
+    }
+    if (m_stayOnTop) f |= Qt::WindowStaysOnTopHint;
+    const bool wasVisible = isVisible();
+    setWindowFlags(f);
+    if (wasVisible) show();
+}
+
+void TForm::SetScreenCenter()
+{
+    m_center = true;
+    m_designed = false;
+}
+
+void TForm::SetDesignedPosition(int left, int top)
+{
+    m_designed = true;
+    m_center = false;
+    m_left = left;
+    m_top = top;
+    move(left, top);
+}
+
+void TForm::AlignToClient(QWidget* w)
+{
+    m_clientAligned.push_back(w);
+    w->setGeometry(m_client->rect());
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible == isVisible()) return;
+    setVisible(visible);
+}
+
+void TForm::Close() { close(); }
+
+void TForm::DoCreate()
+{
+    if (OnCreate) OnCreate();
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (m_center) {
+            if (QScreen* s = screen()) {
+                const QRect desk = s->geometry();
+                const QSize outer = frameGeometry().size();
+                const int left = std::max(0, (desk.width() - outer.width()) / 2);
+                const int top = std::max(0, (desk.height() - outer.height()) / 2);
+                move(desk.left() + left, desk.top() + top);
+            }
+        } else if (m_designed) {
+            move(m_left, m_top);
+        }
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_isMain && Application) Application->Terminate();
+}
+
+bool TForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && OnActivate) dispatch(OnActivate);
+    return QMainWindow::event(event);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize) {
+        for (QWidget* w : m_clientAligned) w->setGeometry(m_client->rect());
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this) focus = w;
+
+    // The arrow keys move between the two radio buttons of a pair.
+    if (auto* radio = qobject_cast<QRadioButton*>(focus); radio && mods == Qt::NoModifier) {
+        const int k = key->key();
+        if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right) {
+            for (QObject* sibling : radio->parent()->children()) {
+                auto* other = qobject_cast<QRadioButton*>(sibling);
+                if (other && other != radio && other->autoExclusive()) {
+                    other->setChecked(true);
+                    other->setFocus(Qt::TabFocusReason);
+                    return true;
+                }
+            }
+        }
+    }
+
+    if (mods != Qt::NoModifier) return false;
+    const int k = key->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        if (auto* b = qobject_cast<TButton*>(focus)) {
+            b->Click();
+            return true;
+        }
+        if (m_default) {
+            m_default->Click();
+            return true;
+        }
+    } else if (k == Qt::Key_Escape && m_cancel) {
+        m_cancel->Click();
+        return true;
+    }
+    return false;
+}
+
+} // namespace vcl

@@ -1,0 +1,90 @@
+#pragma once
+// A top-level window of the program with a client area of fixed-position elements.
+#include <QMainWindow>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QMenuBar;
+
+namespace vcl {
+
+class TButton;
+
+enum class TBorderStyle { Single, Dialog, Sizeable };
+
+// "MS Sans Serif", 8 point (11 pixels), or its stand-in where it does not exist.
+QFont designFont();
+
+class TForm : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm();
+    ~TForm() override;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+
+    // The area below the menu bar in which elements are placed.
+    QWidget* Client() const { return m_client; }
+    // Fixes the client area's size (for the single and the dialog frame).
+    void SetClientSize(int width, int height);
+    // The size of the whole window including its frame (for sizeable windows).
+    void SetOuterSize(int width, int height);
+
+    void SetBorderStyle(TBorderStyle style);
+    // Takes the maximize button off the title bar.
+    void RemoveMaximize();
+    void SetStayOnTop(bool onTop);
+
+    // Where the window appears when it is first shown.
+    void SetScreenCenter();
+    void SetDesignedPosition(int left, int top);
+
+    // Keeps an element filling the whole client area as the window is resized.
+    void AlignToClient(QWidget* w);
+
+    // Default (Enter) and cancel (Esc) buttons.
+    void SetDefaultButton(TButton* b) { m_default = b; }
+    void SetCancelButton(TButton* b) { m_cancel = b; }
+
+    bool Visible() const { return isVisible(); }
+    // Makes the window visible; does nothing when it already is (not raised, not moved).
+    void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Closes the window: the main window ends the program, any other is hidden.
+    void Close();
+
+    // Event handlers.
+    std::function<void()> OnCreate;
+    std::function<void()> OnActivate;
+
+    void DoCreate();
+    void setMainForm(bool isMain) { m_isMain = isMain; }
+    bool isMainForm() const { return m_isMain; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyFlags();
+    QWidget* m_client = nullptr;
+    TBorderStyle m_border = TBorderStyle::Sizeable;
+    bool m_noMaximize = false;
+    bool m_stayOnTop = false;
+    bool m_center = false;
+    bool m_designed = false;
+    bool m_placed = false;
+    bool m_isMain = false;
+    int m_left = 0;
+    int m_top = 0;
+    std::vector<QWidget*> m_clientAligned;
+    TButton* m_default = nullptr;
+    TButton* m_cancel = nullptr;
+};
+
+} // namespace vcl

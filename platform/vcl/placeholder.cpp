@@ -1,1 +1,0 @@
-// Windows and elements of the program over Qt.

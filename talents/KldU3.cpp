@@ -1,0 +1,94 @@
+#include "talents/KldU3.h"
+
+#include "platform/rtl/intconv.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/rawfile.h"
+#include "talents/talentlist.h"
+
+TForm3* Form3 = nullptr;
+
+namespace KldU3 {
+kld::TalentValues tal;
+} // namespace KldU3
+
+namespace {
+
+// Where each group panel stands and which talents follow it.
+struct Group {
+    int left, top, first, count;
+};
+constexpr std::array<Group, 6> kGroups = {{
+    {8, 8, 1, 7}, {8, 152, 8, 8}, {8, 312, 16, 9}, {184, 8, 25, 9}, {184, 184, 34, 8}, {184, 344, 42, 9},
+}};
+
+} // namespace
+
+TForm3::TForm3()
+{
+    Form3 = this;
+    KldU3::tal = {};
+    SetCaption("Talente");
+    SetBorderStyle(vcl::TBorderStyle::Sizeable);
+    SetDesignedPosition(468, 121);
+    SetOuterSize(350, 568);
+    MainMenu1 = new vcl::TMainMenu(this, "MainMenu1");
+    Exit1 = MainMenu1->AddCommand("Exit1", "&Exit");
+    Exit1->OnClick = [this] { Exit1Click(); };
+
+    QWidget* c = Client();
+    Bevel1 = new vcl::TBevel(c, "Bevel1", 0, 0, 342, 521);
+    AlignToClient(Bevel1);
+    for (size_t g = 0; g < kGroups.size(); ++g) {
+        const Group& grp = kGroups[g];
+        const std::string panelName = "Panel" + std::to_string(g + 1);
+        Panel[g] = new vcl::TPanel(c, panelName.c_str(), grp.left, grp.top, 148, 17, vcl::TPanel::Bevel::Raised,
+                                   "Talent-Gruppe");
+        for (int k = 0; k < grp.count; ++k) {
+            const int n = grp.first + k;
+            const int top = grp.top + 24 + 16 * k;
+            const std::string labelName = "Label" + std::to_string(n);
+            const std::string editName = "Edit" + std::to_string(n);
+            auto* label = new vcl::TLabel(c, labelName.c_str(), grp.left, top, 121, 13, "weitere Talente...");
+            auto* edit = new vcl::TEdit(c, editName.c_str(), grp.left + 128, top, 19, 17, "0");
+            edit->SetMaxLength(2);
+            edit->setAccessibleName(QString::fromStdString(label->Caption()));
+            Label[static_cast<size_t>(n - 1)] = label;
+            Edit[static_cast<size_t>(n - 1)] = edit;
+        }
+    }
+    for (size_t i = 0; i + 1 < Edit.size(); ++i) setTabOrder(Edit[i], Edit[i + 1]);
+
+    OnCreate = [this] { FormCreate(); };
+    OnActivate = [this] { Button1Click(); };
+}
+
+void TForm3::FormCreate()
+{
+    RemoveMaximize();
+    kld::FileSource file(kld::nativePath(KldU3::kTalentList));
+    kld::LineReader reader(file);
+    const kld::TalentCaptions captions = kld::readTalentList(reader);
+    for (size_t g = 0; g < Panel.size(); ++g)
+        if (captions.groups[g]) Panel[g]->SetCaption(*captions.groups[g]);
+    for (size_t n = 0; n < Label.size(); ++n) {
+        if (!captions.talents[n]) continue;
+        Label[n]->SetCaption(*captions.talents[n]);
+        Edit[n]->setAccessibleName(QString::fromStdString(*captions.talents[n]));
+    }
+}
+
+void TForm3::Button1Click()
+{
+    for (size_t n = 0; n < Edit.size(); ++n) Edit[n]->SetText(std::to_string(KldU3::tal.talwerte[n]));
+}
+
+void TForm3::Exit1Click()
+{
+    for (size_t n = 0; n < Edit.size(); ++n) {
+        // Only the low 8 bits are kept: "-1" is held as 255.
+        const int32_t v = kld::lenientToInt(Edit[n]->Text());
+        KldU3::tal.talwerte[n] = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
+    }
+    KldU3::tal.talgesetzt = true;
+    Close();
+}

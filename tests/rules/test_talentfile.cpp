@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/talentfile.h"
+#include "platform/rtl/errors.h"
+#include "scratch_dir.h"
+#include "sheet/sheet.h"
+
+namespace {
+
+struct NameRow {
+    const char* name;
+    const char* charFile;
+    const char* talentFile;
+};
+
+const NameRow kNames[] = {
+    {"kldExtension", "c:\\kld\\Ritter.kld", "c:\\kld\\Ritter.tkl"},
+    {"otherExtension", "c:\\kld\\Ritter.dat", "c:\\kld\\Ritter.tkl"},
+    {"noExtension", "c:\\kld\\Ritter", "c:\\kld\\Ri.tkl"},
+    {"unixFolders", "/home/spieler/kld/Ritter.kld", "/home/spieler/kld/Ritter.tkl"},
+    {"noFolder", "Ritter.kld", "Ritter.tkl"},
+    {"fiveChars", "/tmp/abcde", "/tmp/a.tkl"},
+    {"fourChars", "/tmp/abcd", "/tmp/abcd.tkl"},
+    {"threeCharsWithDot", "/tmp/x.b", "/tmp/x.b.tkl"},
+    {"fourCharsWindowsFolder", "c:\\kld\\.kld", "c:\\kld\\.kld.tkl"},
+    {"fourCharsNoFolder", "abcd", "abcd.tkl"},
+    {"dottedFolderShortName", "/home/a.b/kld.v2/x", "/home/a.b/kld.v2/x.tkl"},
+    {"dottedFolderNoExtension", "/home/a.b/kld.v2/Ritter", "/home/a.b/kld.v2/Ri.tkl"},
+    {"mixedSeparators", "c:\\kld/Held\\Zwerg.kld", "c:\\kld/Held\\Zwerg.tkl"},
+    {"umlautsCountAsOneCharacter", "/kld/Bärbel.kld", "/kld/Bärbel.tkl"},
+    {"umlautsInTheCutEnding", "/kld/Held.äöü", "/kld/Held.tkl"},
+    {"fourUmlauts", "/kld/äöüß", "/kld/äöüß.tkl"},
+};
+
+class TalentFileName : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(TalentFileName, DerivedFromTheCharacterFile)
+{
+    EXPECT_EQ(kld::talentFileName(GetParam().charFile), GetParam().talentFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TalentFileName, ::testing::ValuesIn(kNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+kld::TalentValues countingValues(bool talgesetzt)
+{
+    kld::TalentValues t;
+    for (size_t i = 0; i < t.talwerte.size(); ++i) t.talwerte[i] = static_cast<uint8_t>(i + 1);
+    t.talgesetzt = talgesetzt;
+    return t;
+}
+
+TEST(TalentFileSave, HeldValuesOnlyWhileTheyBelongToTheSheet)
+{
+    std::string counting(50, '\0');
+    for (size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<char>(i + 1);
+    EXPECT_EQ(kld::talentBytesToSave(countingValues(true)), counting);
+    // After "Neu" the values of the previous hero are still held, but not saved.
+    EXPECT_EQ(kld::talentBytesToSave(countingValues(false)), std::string(50, '\0'));
+}
+
+// The load's talent step on files of various sizes.
+struct LoadRow {
+    const char* name;
+    int size; // -1: no file
+    bool talgesetztBefore;
+    int errorCode; // 0: none
+    bool changed;  // talwerte takes the file's bytes
+    bool talgesetztAfter;
+};
+
+const LoadRow kLoads[] = {
+    {"missingFile", -1, true, 0, false, false},
+    {"emptyFile", 0, true, 100, false, true},
+    {"emptyFileKeepsFalse", 0, false, 100, false, false},
+    {"oneByteShort", 49, false, 100, false, false},
+    {"exact", 50, false, 0, true, true},
+    {"longer", 60, false, 0, true, true},
+};
+
+class TalentFileLoad : public ::testing::TestWithParam<LoadRow> {};
+
+TEST_P(TalentFileLoad, ReadsAllOrNothing)
+{
+    const LoadRow& row = GetParam();
+    kldtest::ScratchDir dir;
+    std::string bytes(row.size > 0 ? static_cast<size_t>(row.size) : 0, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(200 + i % 50);
+    const std::string path = row.size >= 0 ? dir.write("Held.tkl", bytes) : dir.path("Held.tkl");
+
+    const kld::TalentValues before = countingValues(row.talgesetztBefore);
+    kld::TalentValues t = before;
+    if (row.errorCode != 0) {
+        try {
+            kld::loadTalentFile(path, t);
+            FAIL() << "loaded";
+        } catch (const kld::InOutError& e) {
+            EXPECT_EQ(e.code(), row.errorCode);
+            EXPECT_STREQ(e.what(), "Versuch hinter dem Dateiende zu lesen");
+        }
+    } else {
+        kld::loadTalentFile(path, t);
+    }
+    EXPECT_EQ(t.talgesetzt, row.talgesetztAfter);
+    for (size_t i = 0; i < t.talwerte.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t.talwerte[i], row.changed ? static_cast<uint8_t>(200 + i) : before.talwerte[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TalentFileLoad, ::testing::ValuesIn(kLoads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TalentFileLoad, ValueTypedAsMinusOneRoundTripsAs255)
+{
+    kldtest::ScratchDir dir;
+    kld::TalentValues t;
+    t.talwerte[0] = 255; // "-1" stored by the talents window
+    t.talwerte[49] = 99;
+    t.talgesetzt = true;
+    const std::string bytes = kld::talentBytesToSave(t);
+    EXPECT_EQ(bytes[0], '\xFF');
+    const std::string path = dir.write("Held.tkl", bytes);
+
+    kld::TalentValues loaded;
+    kld::loadTalentFile(path, loaded);
+    EXPECT_EQ(loaded, t);
+}
+
+} // namespace

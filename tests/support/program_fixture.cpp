@@ -1,0 +1,72 @@
+#include "support/program_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "app/startup.h"
+#include "platform/rtl/paths.h"
+
+namespace kldtest {
+
+void processEvents()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+void ProgramTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_oldCwd = kld::currentDir();
+    std::filesystem::copy(std::filesystem::path(KLD_SOURCE_DIR) / "data", m_dir.path().toStdString(),
+                          std::filesystem::copy_options::recursive);
+    ASSERT_EQ(::chdir(m_dir.path().toLocal8Bit().constData()), 0);
+}
+
+void ProgramTest::start(bool showMainWindow)
+{
+    app = std::make_unique<vcl::TApplication>("/usr/bin/KldZurez");
+    kld::createForms(*app);
+    f1 = Form1;
+    if (showMainWindow) {
+        f1->Show();
+        f1->activateWindow();
+        processEvents();
+    }
+}
+
+void ProgramTest::TearDown()
+{
+    app.reset();
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Form3 = nullptr;
+    Form4 = nullptr;
+    KldU4::wuerfel = &KldU4::zufall;
+    processEvents();
+    if (!m_oldCwd.empty()) (void)::chdir(m_oldCwd.c_str());
+}
+
+std::string ProgramTest::dir() const { return m_dir.path().toStdString(); }
+std::string ProgramTest::path(const std::string& name) const { return dir() + "/" + name; }
+
+void ProgramTest::writeFile(const std::string& name, const std::string& bytes) const
+{
+    const std::string p = name.empty() || name[0] != '/' ? path(name) : name;
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string ProgramTest::readFile(const std::string& name) const
+{
+    const std::string p = name.empty() || name[0] != '/' ? path(name) : name;
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace kldtest

@@ -1,0 +1,54 @@
+#pragma once
+// Starts the program's window set headless in a fresh working folder that holds
+// a copy of the shipped data files, with the scripted dialogs in place.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "app/KldU4.h"
+#include "dialogs/KldU.h"
+#include "dialogs/KldU5.h"
+#include "platform/vcl/application.h"
+#include "support/scripted_dialogs.h"
+#include "talents/KldU3.h"
+
+namespace kldtest {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the windows; a test may change the working folder's files first.
+    void start(bool showMainWindow = true);
+
+    // The working folder of this test (with dats/talente.txt and the help text).
+    std::string dir() const;
+    std::string path(const std::string& name) const;
+    void writeFile(const std::string& name, const std::string& bytes) const;
+    std::string readFile(const std::string& name) const;
+
+    // Finds an element of a window by its name.
+    template <class T>
+    T* find(QWidget* window, const char* name) const
+    {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<vcl::TApplication> app;
+    TForm1* f1 = nullptr;
+
+private:
+    QTemporaryDir m_dir;
+    std::string m_oldCwd;
+};
+
+// Lets pending events run (paint, activation, focus).
+void processEvents();
+
+} // namespace kldtest
