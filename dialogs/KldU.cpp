@@ -24,10 +24,10 @@ TForm2::TForm2()
     Label2 = label("Label2", 80, 17, "wenden Sie sich bitte an mich. Ich bin unter");
     Label3 = label("Label3", 96, 17, "der folgenden E-Mail Adresse erreichbar:");
     Panel3 = new TPanel(c, "Panel3", 8, 120, 233, 17, TPanel::Bevel::Raised, "kld-zurez@example.org");
-    Label4 = label("Label4", 152, 17, "Spielt Ihr Kelderon und sucht eine Runde?");
-    Label5 = label("Label5", 168, 13, "Meldet Euch bei unserer Spielgruppe:");
+    Label4 = label("Label4", 152, 17, "Ihr spielt ein anderes Rollenspiel? Dann");
+    Label5 = label("Label5", 168, 13, "meldet Euch doch bei unserer Spielrunde:");
     Panel4 = new TPanel(c, "Panel4", 8, 192, 233, 17, TPanel::Bevel::Raised, "Die Würfelrunde vom Nebelsee");
-    Label6 = label("Label6", 216, 13, "www.example.org/kelderon");
+    Label6 = label("Label6", 216, 13, "www.example.org/nebelsee");
     Button1 = new vcl::TButton(c, "Button1", 8, 248, 233, 25, "Ok, alles klar!");
     Button1->OnClick = [this] { Button1Click(); };
     OnCreate = [this] { FormCreate(); };

@@ -27,7 +27,8 @@ TalentCaptions readTalentList(LineReader& in)
     // Line 1: one character of any kind, then the count. Decoding first turns that
     // character into one UTF-8 character whatever the file's encoding, and keeps the
     // text of a conversion error readable.
-    const std::string first = decodeLine(in.readLine());
+    const std::string rawFirst = in.readLine();
+    const std::string first = decodeLine(rawFirst, rawFirst.size() >= LineReader::kMaxLine);
     const int32_t count = strictToInt(std::string_view(first).substr(firstCharLength(first)));
 
     int64_t heading = 1;
@@ -41,7 +42,8 @@ TalentCaptions readTalentList(LineReader& in)
             for (; talent <= last; ++talent) out.talents[static_cast<size_t>(talent - 1)] = std::string();
             break;
         }
-        const std::string line = decodeLine(in.readLine());
+        const std::string raw = in.readLine();
+        const std::string line = decodeLine(raw, raw.size() >= LineReader::kMaxLine);
         if (!line.empty() && line[0] == '*') {
             if (heading <= kGroupCount) out.groups[static_cast<size_t>(heading - 1)] = line.substr(1);
             ++heading;

@@ -121,7 +121,7 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"aftncn", Kw::SkipDest}, {"pn", Kw::SkipDest}, {"template", Kw::SkipDest},
         {"nonshppict", Kw::SkipDest}, {"shp", Kw::SkipDest}, {"shpinst", Kw::SkipDest},
         {"userprops", Kw::SkipDest}, {"docvar", Kw::SkipDest}, {"falt", Kw::SkipDest},
-        {"panose", Kw::SkipDest}, {"mmathPr", Kw::SkipDest},
+        {"panose", Kw::SkipDest},
     };
     return table;
 }
@@ -138,10 +138,20 @@ int hexValue(unsigned char c)
 }
 
 // Plain text that can be copied as it stands: printable ASCII without the
-// three characters that mean something in RTF.
+// three characters that mean something in RTF. A table, since it is asked for
+// every byte of ordinary text.
+struct PlainAsciiTable {
+    bool plain[256] = {};
+    constexpr PlainAsciiTable()
+    {
+        for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '\\' && c != '{' && c != '}';
+    }
+};
+constexpr PlainAsciiTable kPlainAscii;
+
 bool isPlainAscii(unsigned char c)
 {
-    return c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+    return kPlainAscii.plain[c];
 }
 
 // The code page that a font's character set implies; 0 when the document's.
@@ -478,11 +488,13 @@ void Reader::text()
     }
     if (m_state.dest == Dest::Text && !m_state.hidden && isPlainAscii(c)) {
         // The common case: copy a stretch of ordinary text in one go.
-        const std::size_t start = m_pos;
-        const std::size_t n = m_in.size();
-        while (m_pos < n && isPlainAscii(static_cast<unsigned char>(m_in[m_pos]))) ++m_pos;
+        const char* const begin = m_in.data() + m_pos;
+        const char* const end = m_in.data() + m_in.size();
+        const char* p = begin;
+        while (p != end && kPlainAscii.plain[static_cast<unsigned char>(*p)]) ++p;
+        m_pos += static_cast<std::size_t>(p - begin);
         flushPendingHigh();
-        appendToRun(m_in.substr(start, m_pos - start));
+        appendToRun(std::string_view(begin, static_cast<std::size_t>(p - begin)));
         return;
     }
     ++m_pos;

@@ -128,13 +128,13 @@ std::string cp1252ToUtf8(std::string_view bytes)
     return out;
 }
 
-std::string decodeLine(std::string_view bytes)
+std::string decodeLine(std::string_view bytes, bool wasCut)
 {
     // A line cut at its length limit may end inside a UTF-8 sequence: look at the
     // bytes without that incomplete tail.
     size_t end = bytes.size();
     size_t lead = end;
-    for (size_t back = 0; back < 4 && lead > 0; ++back) {
+    for (size_t back = 0; wasCut && back < 4 && lead > 0; ++back) {
         --lead;
         const auto b = static_cast<unsigned char>(bytes[lead]);
         if ((b & 0xC0) != 0x80) {

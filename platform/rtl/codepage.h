@@ -19,8 +19,9 @@ char32_t codePageToUnicode(int codePage, unsigned char byte);
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
 
-// Decodes a line from an outside text file: UTF-8 when it is valid UTF-8 (a
-// sequence cut off at the end is dropped), otherwise Windows-1252.
-std::string decodeLine(std::string_view bytes);
+// Decodes a line from an outside text file: UTF-8 when it is valid UTF-8,
+// otherwise Windows-1252. A line that was cut at its length limit (`wasCut`)
+// may end inside a UTF-8 sequence; that incomplete sequence is dropped.
+std::string decodeLine(std::string_view bytes, bool wasCut = false);
 
 } // namespace kld

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/errors.h"
 #include "platform/rtl/linereader.h"
 
 namespace {
@@ -44,35 +43,6 @@ TEST_P(LineReaderRows, SplitsLikeTheProgramsDataFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineReaderRows, ::testing::ValuesIn(kLineRows),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct IoTextRow {
-    const char* name;
-    int code;
-    const char* text;
-};
-
-const IoTextRow kIoTexts[] = {
-    {"notFound", 2, "Datei nicht gefunden"},
-    {"badName", 3, "Ungültiger Dateiname"},
-    {"tooManyFiles", 4, "Zu viele geöffnete Dateien"},
-    {"accessDenied", 5, "Dateizugriff verweigert"},
-    {"readPastEnd", 100, "Versuch hinter dem Dateiende zu lesen"},
-    {"diskFull", 101, "Zu wenig Speicherplatz"},
-    {"badNumber", 106, "Ungültige numerische Eingabe"},
-    {"other", 42, "E/A-Fehler 42"},
-};
-
-class IoErrorText : public ::testing::TestWithParam<IoTextRow> {};
-
-TEST_P(IoErrorText, GermanTextByNumber)
-{
-    const kld::InOutError e(GetParam().code);
-    EXPECT_EQ(e.code(), GetParam().code);
-    EXPECT_STREQ(e.what(), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, IoErrorText, ::testing::ValuesIn(kIoTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -528,21 +528,19 @@ const GrowthRow kGrowthRows[] = {
     {"formattedText",
      R"({\b Berechnen} ergibt die Werte \'e4\'f6\'fc \u8364? {\i\cf1\fs28 kursiv}\tab Ende\par)"
      "\r\n"},
-    {"nestedGroups", R"({{{{{{{{\b{\i x}}}}}}}}}{\*\skip {\pict 0a1b2c}}{\fonttbl{\f9 Arial;}}\u-10179?\u-8704?)"},
-    {"unclosedGroups", R"({\b{\i{\ul{\cf1 a)"},
+    // Each unit leaves one group open, so the larger document also runs far
+    // past the depth up to which groups save their own state.
+    {"groupsAndDestinations",
+     R"({{{{{{{{\b{\i x}}}}}}}}}{\*\skip {\pict 0a1b2c}}{\fonttbl{\f9 Arial;}}\u-10179?\u-8704?{\ul y)"},
 };
 
-double bestSecondsToParse(const std::string& rtf)
+double secondsToParse(const std::string& rtf)
 {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const Document d = kld::rtf::parse(rtf);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        EXPECT_FALSE(d.paragraphs.empty());
-        best = std::min(best, took.count());
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    const Document d = kld::rtf::parse(rtf);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(d.paragraphs.empty());
+    return took.count();
 }
 
 std::string documentOfSize(std::string_view unit, size_t bytes)
@@ -550,16 +548,39 @@ std::string documentOfSize(std::string_view unit, size_t bytes)
     return "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}" + repeat(unit, bytes / unit.size()) + "}";
 }
 
+// How long 5 MB may take in a Debug build; the sanitizers slow everything down
+// several times over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kLimitSeconds = 12.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kLimitSeconds = 12.0;
+#else
+constexpr double kLimitSeconds = 3.0;
+#endif
+#else
+constexpr double kLimitSeconds = 3.0;
+#endif
+
 class RtfLinearity : public testing::TestWithParam<GrowthRow> {};
 
 TEST_P(RtfLinearity, FiveTimesTheInputTakesAboutFiveTimesAsLong)
 {
-    const double small = bestSecondsToParse(documentOfSize(GetParam().unit, 1 << 20));
-    const double large = bestSecondsToParse(documentOfSize(GetParam().unit, 5 << 20));
-    RecordProperty("seconds1MB", std::to_string(small));
-    RecordProperty("seconds5MB", std::to_string(large));
-    EXPECT_LE(large, 8 * small + 0.05) << "1 MB: " << small << " s, 5 MB: " << large << " s";
-    EXPECT_LT(large, 3.0) << "5 MB took " << large << " s";
+    const std::string small = documentOfSize(GetParam().unit, 1 << 20);
+    const std::string large = documentOfSize(GetParam().unit, 5 << 20);
+    // The best of a few attempts, so that a busy machine does not decide the
+    // result; one attempt that meets both bounds is enough.
+    double smallSeconds = 1e9;
+    double largeSeconds = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        smallSeconds = std::min(smallSeconds, secondsToParse(small));
+        largeSeconds = std::min(largeSeconds, secondsToParse(large));
+        if (largeSeconds <= 8 * smallSeconds + 0.05 && largeSeconds < kLimitSeconds) break;
+    }
+    RecordProperty("seconds1MB", std::to_string(smallSeconds));
+    RecordProperty("seconds5MB", std::to_string(largeSeconds));
+    EXPECT_LE(largeSeconds, 8 * smallSeconds + 0.05) << "1 MB: " << smallSeconds << " s, 5 MB: " << largeSeconds << " s";
+    EXPECT_LT(largeSeconds, kLimitSeconds) << "5 MB took " << largeSeconds << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RtfLinearity, testing::ValuesIn(kGrowthRows), rowName<GrowthRow>);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,6 +69,22 @@ std::string ProgramTest::readFile(const std::string& name) const
     const std::string p = name.empty() || name[0] != '/' ? path(name) : name;
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace kldtest
+
+namespace kldtest {
+
+void pick(vcl::TComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void typeInto(vcl::TComboBox* box, const QString& text)
+{
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), text);
 }
 
 } // namespace kldtest

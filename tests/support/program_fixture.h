@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <deque>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -50,5 +52,29 @@ private:
 
 // Lets pending events run (paint, activation, focus).
 void processEvents();
+
+} // namespace kldtest
+
+namespace kldtest {
+
+// Picks an entry of a choice list the way a user does (which runs its change handler).
+void pick(vcl::TComboBox* box, int index);
+// Types a text into a choice list the way a user does.
+void typeInto(vcl::TComboBox* box, const QString& text);
+
+// Draws scripted for the roll; records the range of every draw asked for.
+class ScriptedDraws : public kld::RandomSource {
+public:
+    std::deque<int32_t> values;
+    std::vector<int32_t> asked;
+    int32_t draw(int32_t n) override
+    {
+        asked.push_back(n);
+        if (values.empty()) return 0;
+        const int32_t v = values.front();
+        values.pop_front();
+        return v;
+    }
+};
 
 } // namespace kldtest

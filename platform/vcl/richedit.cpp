@@ -1,0 +1,69 @@
+#include "platform/vcl/richedit.h"
+
+#include <QFocusEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "dialogs/rtf/rtfqt.h"
+#include "dialogs/rtf/rtfreader.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/controls.h"
+
+namespace vcl {
+
+namespace {
+
+// Focus changes that only come back to the element that already was its
+// window's focused one: the window was activated again, or a menu or popup closed.
+bool returnsToTheSameElement(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+           reason == Qt::MenuBarFocusReason;
+}
+
+} // namespace
+
+TRichEdit::TRichEdit(QWidget* parent, const char* name, int left, int top, int width, int height)
+    : QTextEdit(parent)
+{
+    place(this, parent, name, left, top, width, height);
+    setReadOnly(true);
+    // Read-only, yet the keyboard can move through the text, select and copy.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTabChangesFocus(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setUndoRedoEnabled(false);
+}
+
+void TRichEdit::LoadFromBytes(std::string_view bytes)
+{
+    // A plain text gets no character formats and so shows in the document's
+    // default font, which QTextEdit keeps equal to the element's font.
+    kld::rtf::fillDocument(*document(), kld::rtf::read(bytes));
+    moveCursor(QTextCursor::Start);
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+void TRichEdit::focusInEvent(QFocusEvent* event)
+{
+    QTextEdit::focusInEvent(event);
+    if (m_entered) return;
+    m_entered = true;
+    if (!OnEnter) return;
+    // The handler may open a modal message box; it runs once the focus change is
+    // complete, not in the middle of it. It is not run if the box is gone by then.
+    QMetaObject::invokeMethod(
+        this, [this] { if (OnEnter) dispatch(OnEnter); }, Qt::QueuedConnection);
+}
+
+void TRichEdit::focusOutEvent(QFocusEvent* event)
+{
+    if (!returnsToTheSameElement(event->reason())) m_entered = false;
+    QTextEdit::focusOutEvent(event);
+}
+
+} // namespace vcl

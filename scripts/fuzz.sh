@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UBSan) in build-fuzz and
+# runs each of them for SECONDS seconds, starting from a copy of its seed corpus
+# in fuzz/corpus/<target>/ (the repository is not changed). The inputs kept in
+# fuzz/regressions/<target>/ run first.
+#
+# Exits non-zero when a target crashes, leaks, hangs or runs out of memory; the
+# input that did it is printed and copied to fuzz/crashes/ to be turned into a
+# regression test.
+#
+# Usage: scripts/fuzz.sh SECONDS [TARGET...]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
+shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_charfile fuzz_talentfile fuzz_talentlist fuzz_rtf fuzz_conversions)
+jobs=$(nproc)
+[ "$jobs" -gt 2 ] && jobs=2
+
+build="$top/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKLD_BUILD_FUZZ=ON -DKLD_RULES_ONLY=ON -DKLD_BUILD_TESTS=OFF -DKLD_SANITIZE=ON >/dev/null
+cmake --build "$build" -j"$jobs" -- --no-print-directory >/dev/null
+
+# A working folder in memory where there is one: the talent file target writes
+# every input to a file under TMPDIR.
+base=/dev/shm
+[ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
+work=$(mktemp -d "$base/kld-fuzz-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export TMPDIR="$work"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+failed=()
+for t in "${targets[@]}"; do
+  exe="$build/fuzz/$t"
+  [ -x "$exe" ] || { echo "fuzz.sh: no fuzz target $t" >&2; exit 2; }
+  corpus="$work/corpus-$t"
+  artifacts="$work/artifacts-$t"
+  mkdir -p "$corpus" "$artifacts"
+  cp -R "$top/fuzz/corpus/$t/." "$corpus/"
+  extra=()
+  dict="$top/fuzz/dict-${t#fuzz_}.txt"
+  [ -f "$dict" ] && extra+=("-dict=$dict")
+  log="$work/$t.log"
+
+  status=0
+  regressions="$top/fuzz/regressions/$t"
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    "$exe" -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$artifacts/" \
+      "$regressions"/* >"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
+    "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" >"$log" 2>&1 || status=$?
+  fi
+
+  if [ "$status" -eq 0 ]; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    echo "$t: ${runs:-?} runs in ${seconds} s, no crash"
+    continue
+  fi
+  failed+=("$t")
+  echo "$t: FAILED (exit $status); the end of its log:"
+  grep -v '^#[0-9]' "$log" | tail -40 | sed 's/^/  /'
+  mkdir -p "$top/fuzz/crashes"
+  found=0
+  for a in "$artifacts"/*; do
+    [ -f "$a" ] || continue
+    kept="$top/fuzz/crashes/$t-$(basename "$a")"
+    cp "$a" "$kept"
+    echo "$t: input kept as $kept"
+    echo "  reproduce: $exe $kept"
+    found=1
+  done
+  [ "$found" -eq 1 ] || echo "$t: libFuzzer left no input (see the log above)"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz.sh: ${#failed[@]} of ${#targets[@]} fuzz targets failed: ${failed[*]}"
+  exit 1
+fi
+echo "fuzz.sh: all ${#targets[@]} fuzz targets ran ${seconds} s each without a crash"

@@ -1,0 +1,348 @@
+#include "tools/pdfsheet.h"
+
+#include <algorithm>
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+
+namespace kldsheet {
+namespace {
+
+// Page geometry in millimetres.
+constexpr double kPageW = 210.0;
+constexpr double kPageH = 297.0;
+constexpr double kLeft = 15.0;
+constexpr double kWidth = kPageW - 2 * kLeft;
+constexpr double kFooterY = 284.0;
+constexpr double kGap = 4.0;
+
+// Group boxes: heading bar, rows, padding.
+constexpr double kHeadH = 6.5;
+constexpr double kPad = 2.5;
+constexpr double kRowH = 6.0;
+constexpr double kTalentRowH = 6.4;
+constexpr double kBoxH = 4.6;      // a value box inside a row
+constexpr double kNumberBoxW = 13.0;
+
+const QColor kInk(0x22, 0x22, 0x22);
+const QColor kGrey(0x6a, 0x6a, 0x6a);
+const QColor kHeadFill(0xdd, 0xdd, 0xdd);
+const QColor kDerivedFill(0xee, 0xee, 0xee);
+const QColor kWarn(0x9a, 0x1c, 0x1c);
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Drawing in millimetres on the PDF page.
+class Sheet {
+public:
+    Sheet(QPdfWriter& writer, QPainter& painter)
+        : m_writer(writer), m_p(painter), m_k(writer.resolution() / 25.4) {}
+
+    QRectF rect(double x, double y, double w, double h) const { return {x * m_k, y * m_k, w * m_k, h * m_k}; }
+
+    QFont font(double points, bool bold = false) const
+    {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setStyleHint(QFont::SansSerif);
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        // A trace of letter spacing keeps the shaper from joining "ff" or "fl" into
+        // one glyph, so the text copied out of the PDF reads as it was written.
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.05);
+        return f;
+    }
+
+    // Width of a text in millimetres.
+    double width(const QString& text, const QFont& f) const
+    {
+        return QFontMetricsF(f, &m_writer).horizontalAdvance(text) / m_k;
+    }
+
+    void pen(const QColor& color, double widthMm, Qt::PenStyle style = Qt::SolidLine)
+    {
+        QPen p(color);
+        p.setWidthF(widthMm * m_k);
+        p.setStyle(style);
+        m_p.setPen(p);
+    }
+
+    void box(double x, double y, double w, double h, const QColor& fill, const QColor& line, double lineW)
+    {
+        pen(line, lineW);
+        m_p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+        m_p.drawRect(rect(x, y, w, h));
+        m_p.setBrush(Qt::NoBrush);
+    }
+
+    void line(double x1, double y1, double x2, double y2, const QColor& color, double w,
+              Qt::PenStyle style = Qt::SolidLine)
+    {
+        pen(color, w, style);
+        m_p.drawLine(QPointF(x1 * m_k, y1 * m_k), QPointF(x2 * m_k, y2 * m_k));
+    }
+
+    // Text in a rectangle; too wide a text is shortened with an ellipsis.
+    void text(double x, double y, double w, double h, const QString& s, const QFont& f, const QColor& color,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+    {
+        m_p.setFont(f);
+        pen(color, 0.2);
+        const QString shown = QFontMetricsF(f, &m_writer).elidedText(s, Qt::ElideRight, w * m_k);
+        m_p.drawText(rect(x, y, w, h), static_cast<int>(align), shown);
+    }
+
+    // A framed value, right-aligned; values that "Berechnen" writes are shaded.
+    void valueBox(double x, double y, double w, const std::string& value, bool derived)
+    {
+        box(x, y, w, kBoxH, derived ? kDerivedFill : QColor(Qt::white), kInk, 0.2);
+        text(x + 1.0, y, w - 2.2, kBoxH, qs(value), font(9.5), Qt::black, Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    // The frame and heading bar of a group; returns the top of its first row.
+    double groupFrame(double x, double y, double w, double h, const QString& heading)
+    {
+        box(x, y, w, kHeadH, kHeadFill, kInk, 0.35);
+        text(x + kPad, y, w - 2 * kPad, kHeadH, heading, font(9.5, true), Qt::black);
+        box(x, y, w, h, QColor(), kInk, 0.35);
+        return y + kHeadH + 1.5;
+    }
+
+    void footer(int page)
+    {
+        line(kLeft, kFooterY, kLeft + kWidth, kFooterY, kInk, 0.25);
+        text(kLeft, kFooterY + 1.0, kWidth * 0.75, 5.0,
+             QStringLiteral("Grau hinterlegt: von „Berechnen“ ermittelte Werte · erstellt mit kldsheet"), font(7),
+             kGrey);
+        text(kLeft, kFooterY + 1.0, kWidth, 5.0,
+             QStringLiteral("Seite %1 von %2").arg(page).arg(kPdfPageCount), font(7), kGrey,
+             Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    // A framed area with ruled lines to write on.
+    void notes(double y, double bottom)
+    {
+        if (bottom - y < kHeadH + 10.0) return;
+        const double top = groupFrame(kLeft, y, kWidth, bottom - y, QStringLiteral("Notizen"));
+        for (double ly = top + 6.5; ly < bottom - 2.0; ly += 7.0)
+            line(kLeft + kPad, ly, kLeft + kWidth - kPad, ly, kGrey, 0.15);
+    }
+
+private:
+    QPdfWriter& m_writer;
+    QPainter& m_p;
+    double m_k; // device units per millimetre
+};
+
+double groupHeight(int rows, double rowH) { return kHeadH + 1.5 + rows * rowH + 1.5; }
+
+double groupHeight(const Group& g) { return groupHeight(g.rows() + (g.rowLabels.empty() ? 0 : 1), kRowH); }
+
+// A group of captions with their value boxes, column by column; its frame is at
+// least minHeight tall, so that groups side by side end on one line.
+double drawGroup(Sheet& s, const Group& g, const kld::SheetControls& c, double x, double y, double w,
+                 double minHeight = 0)
+{
+    const bool table = !g.rowLabels.empty();
+    const double h = std::max(groupHeight(g), minHeight);
+    double top = s.groupFrame(x, y, w, h, QString::fromUtf8(g.heading));
+    const QFont capFont = s.font(9);
+
+    if (table) {
+        double labelW = 0;
+        for (const char* l : g.rowLabels) labelW = std::max(labelW, s.width(QString::fromUtf8(l), capFont));
+        labelW += 2.0;
+        const double cellW = (w - 2 * kPad - labelW) / g.columns;
+        const double boxW = std::min(cellW - 1.0, kNumberBoxW);
+        for (int col = 0; col < g.columns; ++col) {
+            const double bx = x + kPad + labelW + col * cellW + (cellW - boxW);
+            s.text(bx, top, boxW - 1.2, kRowH, QString::fromUtf8(g.columnLabels[static_cast<size_t>(col)]),
+                   s.font(8, true), kGrey, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        top += kRowH;
+        for (int row = 0; row < g.rows(); ++row) {
+            const double ry = top + row * kRowH;
+            s.text(x + kPad, ry, labelW, kRowH, QString::fromUtf8(g.rowLabels[static_cast<size_t>(row)]), capFont,
+                   Qt::black);
+            for (int col = 0; col < g.columns; ++col) {
+                const Field* f = g.at(row, col);
+                if (!f) continue;
+                const double bx = x + kPad + labelW + col * cellW + (cellW - boxW);
+                s.valueBox(bx, ry + (kRowH - kBoxH) / 2, boxW, fieldText(c, *f), f->derived());
+            }
+        }
+        return h;
+    }
+
+    double capW = 0;
+    for (const Field& f : g.fields) capW = std::max(capW, s.width(QString::fromUtf8(f.caption), capFont));
+    const double colGap = 5.0;
+    const double cellW = (w - 2 * kPad - (g.columns - 1) * colGap) / g.columns;
+    for (int col = 0; col < g.columns; ++col) {
+        const double cx = x + kPad + col * (cellW + colGap);
+        for (int row = 0; row < g.rows(); ++row) {
+            const Field* f = g.at(row, col);
+            if (!f) continue;
+            const double ry = top + row * kRowH;
+            const double room = cellW - capW - 2.0;
+            const double boxW = f->kind == Field::Kind::List ? room : std::min(room, kNumberBoxW);
+            s.text(cx, ry, cellW - boxW - 1.0, kRowH, QString::fromUtf8(f->caption), capFont, Qt::black);
+            s.valueBox(cx + cellW - boxW, ry + (kRowH - kBoxH) / 2, boxW, fieldText(c, *f), f->derived());
+        }
+    }
+    return h;
+}
+
+const Group& group(const char* heading)
+{
+    for (const Group& g : sheetGroups())
+        if (std::string_view(g.heading) == heading) return g;
+    return sheetGroups().front();
+}
+
+// Page 1: head, class, the six groups, room for notes.
+void drawValuesPage(Sheet& s, const PrintedSheet& sheet)
+{
+    const kld::SheetControls& c = sheet.controls;
+    s.text(kLeft, 12.0, kWidth, 11.0, QStringLiteral("Kelderon – Heldenbogen"), s.font(20, true), Qt::black);
+    s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kld-Zurez"), s.font(8, true), kGrey,
+           Qt::AlignRight | Qt::AlignVCenter);
+    s.text(kLeft + kWidth / 2, 17.5, kWidth / 2, 5.5, qs(sheet.fileName), s.font(7.5), kGrey,
+           Qt::AlignRight | Qt::AlignVCenter);
+    s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);
+    s.line(kLeft, 26.0, kLeft + kWidth, 26.0, kInk, 0.2);
+
+    // Class and ZAK.
+    double y = 30.0;
+    const double classW = 128.0;
+    s.box(kLeft, y, classW, 16.0, QColor(Qt::white), kInk, 0.35);
+    s.text(kLeft + kPad, y + 0.8, classW - 2 * kPad, 4.5, QStringLiteral("Klasse des Helden"), s.font(7), kGrey);
+    s.text(kLeft + kPad, y + 5.0, classW - 2 * kPad, 10.0, qs(c[kld::List::heldtk].text), s.font(14, true),
+           Qt::black);
+    const double zakX = kLeft + classW + kGap;
+    const double zakW = kWidth - classW - kGap;
+    s.box(zakX, y, zakW, 16.0, QColor(Qt::white), kInk, 0.35);
+    s.text(zakX + kPad, y + 0.8, zakW - 2 * kPad, 4.5, QStringLiteral("ZAK"), s.font(7), kGrey);
+    s.text(zakX + kPad, y + 5.0, zakW - 2 * kPad, 10.0, qs(c[kld::Panel::zakon]), s.font(12, true), Qt::black,
+           Qt::AlignHCenter | Qt::AlignVCenter);
+    y += 16.0 + 5.0;
+
+    if (sheet.message) {
+        s.box(kLeft, y, kWidth, 9.0, QColor(0xfb, 0xee, 0xee), kWarn, 0.4);
+        s.text(kLeft + kPad, y, kWidth - 2 * kPad, 9.0,
+               QStringLiteral("Berechnung abgebrochen: ") + qs(*sheet.message), s.font(10, true), kWarn);
+        y += 9.0 + 5.0;
+    }
+
+    // "Werte" beside "Sonstige Werte".
+    const Group& werte = group("Werte");
+    const Group& sonstige = group("Sonstige Werte");
+    const double werteW = 38.0;
+    const double h1 = std::max(groupHeight(werte), groupHeight(sonstige));
+    drawGroup(s, werte, c, kLeft, y, werteW, h1);
+    drawGroup(s, sonstige, c, kLeft + werteW + kGap, y, kWidth - werteW - kGap, h1);
+    y += h1 + 5.0;
+
+    // Body, family and RZ side by side.
+    const Group& body = group("Körperliche Attribute");
+    const Group& family = group("Familie");
+    const Group& rz = group("RZ / Anfangs RZ");
+    const double bodyW = 50.0, familyW = 60.0;
+    const double rzW = kWidth - bodyW - familyW - 2 * kGap;
+    const double h2 = std::max({groupHeight(body), groupHeight(family), groupHeight(rz)});
+    drawGroup(s, body, c, kLeft, y, bodyW, h2);
+    drawGroup(s, family, c, kLeft + bodyW + kGap, y, familyW, h2);
+    drawGroup(s, rz, c, kLeft + bodyW + familyW + 2 * kGap, y, rzW, h2);
+    y += h2 + 5.0;
+
+    y += drawGroup(s, group("Boni / Anfangswerte"), c, kLeft, y, kWidth) + 5.0;
+
+    s.notes(y, kFooterY - 4.0);
+    s.footer(1);
+}
+
+// Page 2: the six talent groups in two columns, as in the talents window.
+void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
+{
+    s.text(kLeft, 12.0, kWidth, 11.0, QStringLiteral("Talente"), s.font(20, true), Qt::black);
+    s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kelderon – Heldenbogen"), s.font(8, true), kGrey,
+           Qt::AlignRight | Qt::AlignVCenter);
+    s.text(kLeft + kWidth / 3, 17.5, kWidth * 2 / 3, 5.5,
+           qs(sheet.controls[kld::List::heldtk].text) + QStringLiteral(" · ") + qs(sheet.fileName), s.font(7.5),
+           kGrey, Qt::AlignRight | Qt::AlignVCenter);
+    s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);
+    s.line(kLeft, 26.0, kLeft + kWidth, 26.0, kInk, 0.2);
+
+    double top = 30.0;
+    if (!sheet.talents) {
+        s.text(kLeft, top, kWidth, 5.0, QStringLiteral("Keine Talentwerte gespeichert – die Felder sind zum Ausfüllen."),
+               s.font(8.5), kGrey);
+        top += 7.0;
+    }
+
+    const double colW = (kWidth - kGap) / 2;
+    const QFont nameFont = s.font(9.5);
+    double bottom = top;
+    size_t first = 0;
+    double y = top;
+    for (size_t g = 0; g < kTalentGroupSizes.size(); ++g) {
+        if (g == 3) y = top; // groups 4 to 6 form the right column
+        const double x = g < 3 ? kLeft : kLeft + colW + kGap;
+        const int count = kTalentGroupSizes[g];
+        const double h = groupHeight(count, kTalentRowH);
+        double ry = s.groupFrame(x, y, colW, h, qs(sheet.names.groups[g]));
+        for (int k = 0; k < count; ++k, ry += kTalentRowH) {
+            const size_t t = first + static_cast<size_t>(k);
+            const QString name = qs(sheet.names.talents[t]);
+            const double boxW = 11.0;
+            const double boxX = x + colW - kPad - boxW;
+            const double nameRoom = boxX - (x + kPad) - 2.0;
+            s.text(x + kPad, ry, nameRoom, kTalentRowH, name, nameFont, Qt::black);
+            const double nameEnd = x + kPad + std::min(s.width(name, nameFont), nameRoom);
+            if (boxX - nameEnd > 4.0)
+                s.line(nameEnd + 1.5, ry + kTalentRowH - 1.6, boxX - 1.5, ry + kTalentRowH - 1.6, kGrey, 0.2,
+                       Qt::DotLine);
+            const std::string value = sheet.talents ? std::to_string((*sheet.talents)[t]) : std::string();
+            s.valueBox(boxX, ry + (kTalentRowH - kBoxH) / 2, boxW, value, false);
+        }
+        first += static_cast<size_t>(count);
+        y += h + 5.0;
+        bottom = std::max(bottom, y);
+    }
+
+    s.notes(bottom, kFooterY - 4.0);
+    s.footer(2);
+}
+
+} // namespace
+
+std::string sheetPdf(const PrintedSheet& sheet)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Millimeter));
+        writer.setTitle(QStringLiteral("Kelderon – Heldenbogen"));
+        writer.setCreator(QStringLiteral("kldsheet"));
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Sheet s(writer, painter);
+        drawValuesPage(s, sheet);
+        writer.newPage();
+        drawTalentsPage(s, sheet);
+        painter.end();
+    }
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+} // namespace kldsheet
