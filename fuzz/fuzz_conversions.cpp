@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const std::int32_t lenient = kld::lenientToInt(text);
-    KLD_FUZZ_CHECK(lenient != 777);
     std::int32_t strict = 0;
     if (strictAccepts(text, strict)) {
         // Wherever the strict conversion accepts, both agree.

@@ -228,7 +228,7 @@ void drawValuesPage(Sheet& s, const PrintedSheet& sheet)
     const double zakX = kLeft + classW + kGap;
     const double zakW = kWidth - classW - kGap;
     s.box(zakX, y, zakW, 16.0, QColor(Qt::white), kInk, 0.35);
-    s.text(zakX + kPad, y + 0.8, zakW - 2 * kPad, 4.5, QStringLiteral("ZAK"), s.font(7), kGrey);
+    s.text(zakX + kPad, y + 0.8, zakW - 2 * kPad, 4.5, QStringLiteral("ZAK-Hinweis"), s.font(7), kGrey);
     s.text(zakX + kPad, y + 5.0, zakW - 2 * kPad, 10.0, qs(c[kld::Panel::zakon]), s.font(12, true), Qt::black,
            Qt::AlignHCenter | Qt::AlignVCenter);
     y += 16.0 + 5.0;
@@ -273,9 +273,10 @@ void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
     s.text(kLeft, 12.0, kWidth, 11.0, QStringLiteral("Talente"), s.font(20, true), Qt::black);
     s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kelderon – Heldenbogen"), s.font(8, true), kGrey,
            Qt::AlignRight | Qt::AlignVCenter);
-    s.text(kLeft + kWidth / 3, 17.5, kWidth * 2 / 3, 5.5,
-           qs(sheet.controls[kld::List::heldtk].text) + QStringLiteral(" · ") + qs(sheet.fileName), s.font(7.5),
-           kGrey, Qt::AlignRight | Qt::AlignVCenter);
+    const kld::Choice& cls = sheet.controls[kld::List::heldtk];
+    const QString who = cls.index >= 0 ? qs(cls.text) + QStringLiteral(" · ") : QString();
+    s.text(kLeft + kWidth / 3, 17.5, kWidth * 2 / 3, 5.5, who + qs(sheet.fileName), s.font(7.5), kGrey,
+           Qt::AlignRight | Qt::AlignVCenter);
     s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);
     s.line(kLeft, 26.0, kLeft + kWidth, 26.0, kInk, 0.2);
 

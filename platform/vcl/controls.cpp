@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QValidator>
 
 #include "platform/vcl/application.h"
 
@@ -95,6 +96,29 @@ void TEdit::SetText(const std::string& text)
 {
     const QString t = QString::fromStdString(text);
     if (t != this->text()) setText(t);
+}
+
+namespace {
+
+// Refuses typed input beyond a number of characters. Unlike QLineEdit's own
+// limit it leaves text that the program sets alone.
+class MaxLengthValidator : public QValidator {
+public:
+    MaxLengthValidator(int maxLength, QObject* parent) : QValidator(parent), m_max(maxLength) {}
+    State validate(QString& input, int&) const override
+    {
+        return input.size() <= m_max ? Acceptable : Invalid;
+    }
+private:
+    int m_max;
+};
+
+} // namespace
+
+void TEdit::SetMaxLength(int n)
+{
+    m_maxLength = n;
+    setValidator(n > 0 ? new MaxLengthValidator(n, this) : nullptr);
 }
 
 // --- TComboBox ------------------------------------------------------------

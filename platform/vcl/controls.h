@@ -55,7 +55,11 @@ public:
           const std::string& text = {});
     std::string Text() const;
     void SetText(const std::string& text);
-    void SetMaxLength(int n) { setMaxLength(n); }
+    // Limits what the user can type; text set by the program may be longer.
+    void SetMaxLength(int n);
+    int MaxLength() const { return m_maxLength; }
+private:
+    int m_maxLength = 0;
 };
 
 // An editable drop-down list. ItemIndex is the selected entry, -1 for none.

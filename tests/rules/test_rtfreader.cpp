@@ -105,7 +105,7 @@ const TextRow kTextRows[] = {
     {"pageIsParagraphBreak", R"({\rtf1 eins\page zwei})", "eins\nzwei"},
     {"lineIsBreakInParagraph", R"({\rtf1 eins\line zwei})", "eins\u2028zwei"},
     {"tab", R"({\rtf1 eins\tab zwei})", "eins\tzwei"},
-    {"escapedSpecials", R"({\rtf1 a\\b\{c\}d})", "a\\b{c}d"},
+    {"escapedBackslashAndBraces", R"({\rtf1 a\\b\{c\}d})", "a\\b{c}d"},
     {"nonBreakingSpace", R"({\rtf1 a\~b})", "a\u00A0b"},
     {"softHyphenDropped", R"({\rtf1 Trenn\-barkeit})", "Trennbarkeit"},
     {"nonBreakingHyphen", R"({\rtf1 Kelderon\_Regel})", "Kelderon\u2011Regel"},

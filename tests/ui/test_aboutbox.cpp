@@ -80,7 +80,7 @@ TEST_P(AboutBoxLayout, ElementStandsWhereDesignedAndItsTextFits)
     EXPECT_LE(QFontMetrics(w->font()).height(), e.h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Elements, AboutBoxLayout, ::testing::ValuesIn(kElements),
+INSTANTIATE_TEST_SUITE_P(AboutElements, AboutBoxLayout, ::testing::ValuesIn(kElements),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class AboutBox : public ProgramTest {
@@ -189,7 +189,7 @@ TEST_P(AboutBoxClose, HidesTheBoxUntilItIsShownAgain)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, AboutBoxClose, ::testing::ValuesIn(kCloses),
+INSTANTIATE_TEST_SUITE_P(AboutWays, AboutBoxClose, ::testing::ValuesIn(kCloses),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The texts of the greeting box and the credit box (the triggers themselves are

@@ -239,7 +239,7 @@ TEST_P(HelpWindowFailure, OneErrorBoxAndNoSecondTry)
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HelpWindowFailure, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(HelpFiles, HelpWindowFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HelpWindow, RootFolderGivesADoubledSeparator)
@@ -298,7 +298,7 @@ TEST_P(HelpText, ShowsAsWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, HelpText, ::testing::ValuesIn(kTexts),
+INSTANTIATE_TEST_SUITE_P(HelpContents, HelpText, ::testing::ValuesIn(kTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The working folder at the first showing decides which help text is read; a
@@ -331,7 +331,7 @@ TEST_P(HelpWorkingFolder, DecidesWhichTextIsRead)
     EXPECT_TRUE(shown().contains(QString::fromUtf8(c.expected))) << shown().left(80).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, HelpWorkingFolder, ::testing::ValuesIn(kFolders),
+INSTANTIATE_TEST_SUITE_P(HelpDialogs, HelpWorkingFolder, ::testing::ValuesIn(kFolders),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The text area's enter event on its own, in a window with a second element.
@@ -366,6 +366,7 @@ TEST_F(HelpRichEditEnter, RunsWhenTheFocusComesFromElsewhereInTheWindow)
     window->show();
     window->activateWindow();
     processEvents();
+    fprintf(stderr, "active %p window %p other %p focus %p\n", (void*)QApplication::activeWindow(), (void*)window.get(), (void*)other.get(), (void*)QApplication::focusWidget());
     ASSERT_EQ(QApplication::focusWidget(), area);
     EXPECT_EQ(enters, 1);
 

@@ -1,0 +1,408 @@
+// Kld-Zurez benchmarks, measured side by side in one run on Qt's offscreen
+// platform. Prints ratios against yardsticks measured the same way:
+//
+//   start   the program's start-up as a whole process (kld_bench_program: the
+//           four windows, the talent list, the title picture, the main window
+//           until its first paint) against a bare Qt window of the same client
+//           size (kld_bench_bare), alternating, several runs each; and the peak
+//           memory (max RSS) of both processes
+//   calc    "Berechnen" on a filled sheet: clicks per second through the real
+//           handler and through the rules alone
+//   help    a 1 MB and a 5 MB rich-text help file loaded into a text document
+//           against the same text loaded as plain text
+//
+// Usage: kld_bench [--runs N] [start] [calc] [help]   (all three by default)
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/KldU4.h"
+#include "app/startup.h"
+#include "creation/heroclasses.h"
+#include "dialogs/rtf/rtfqt.h"
+#include "dialogs/rtf/rtfreader.h"
+#include "first_paint.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/dialogservice.h"
+#include "sheet/calculation.h"
+#include "sheet/sheet.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using kldbench::monotonicNs;
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+const char* verdict(double value, double goal) { return value <= goal ? "met" : "MISSED"; }
+
+// ---------------------------------------------------------------- start-up
+
+struct ChildRun {
+    double wallMs = 0;        // from the start of the process to its end
+    double firstPaintMs = 0;  // from the start of the process to the first paint
+    double maxRssMb = 0;      // peak resident memory
+};
+
+ChildRun runChild(const std::string& exe)
+{
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+
+    const long long t0 = monotonicNs();
+    setenv("KLD_BENCH_T0", std::to_string(t0).c_str(), 1);
+    std::string arg0 = exe;
+    char* argv[] = {arg0.data(), nullptr};
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (err != 0) {
+        close(out[0]);
+        throw std::runtime_error("cannot start " + exe + ": " + std::strerror(err));
+    }
+    std::string text;
+    char buf[256];
+    ssize_t k = 0;
+    while ((k = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(k));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4");
+    const long long t1 = monotonicNs();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(exe + " did not end normally (status " + std::to_string(status) + ")");
+
+    ChildRun r;
+    r.wallMs = static_cast<double>(t1 - t0) / 1e6;
+    r.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const size_t at = text.find("first-paint-ns ");
+    if (at == std::string::npos) throw std::runtime_error(exe + " reported no first paint");
+    r.firstPaintMs = static_cast<double>(std::atoll(text.c_str() + at + 15)) / 1e6;
+    return r;
+}
+
+void benchStart(const fs::path& binDir, int runs)
+{
+    const std::string program = (binDir / "kld_bench_program").string();
+    const std::string bare = (binDir / "kld_bench_bare").string();
+    // Two rounds that are not counted fill the file cache for both.
+    for (int i = 0; i < 2; ++i) {
+        runChild(program);
+        runChild(bare);
+    }
+    std::vector<double> pWall, bWall, pPaint, bPaint, pRss, bRss, wallRatios, rssRatios;
+    for (int i = 0; i < runs; ++i) {
+        // Alternating, and each in turn first, so that a slow spell of the
+        // machine hits both alike.
+        ChildRun p2, b;
+        if (i % 2 == 0) {
+            p2 = runChild(program);
+            b = runChild(bare);
+        } else {
+            b = runChild(bare);
+            p2 = runChild(program);
+        }
+        pWall.push_back(p2.wallMs);
+        bWall.push_back(b.wallMs);
+        pPaint.push_back(p2.firstPaintMs);
+        bPaint.push_back(b.firstPaintMs);
+        pRss.push_back(p2.maxRssMb);
+        bRss.push_back(b.maxRssMb);
+        wallRatios.push_back(p2.wallMs / b.wallMs);
+        rssRatios.push_back(p2.maxRssMb / b.maxRssMb);
+    }
+    const double wallRatio = median(wallRatios);
+    const double paintRatio = median(pPaint) / median(bPaint);
+    const double rssRatio = median(rssRatios);
+    std::printf("(a) start-up, %d runs each, medians\n", runs);
+    std::printf("    whole process     program %8.1f ms   bare window %8.1f ms   ratio %.2f  (goal <= 1.30: %s)\n",
+                median(pWall), median(bWall), wallRatio, verdict(wallRatio, 1.30));
+    std::printf("    to first paint    program %8.1f ms   bare window %8.1f ms   ratio %.2f\n", median(pPaint),
+                median(bPaint), paintRatio);
+    std::printf("(b) peak memory      program %8.1f MB   bare window %8.1f MB   ratio %.2f  (goal <= 1.25: %s)\n",
+                median(pRss), median(bRss), rssRatio, verdict(rssRatio, 1.25));
+}
+
+// ------------------------------------------------------------- calculation
+
+// Answers every message box, and counts them: a filled sheet must raise none.
+class CountingDialogs : public vcl::DialogService {
+public:
+    int boxes = 0;
+    vcl::MsgResult messageBox(const vcl::MessageBoxRequest& r) override
+    {
+        ++boxes;
+        std::fprintf(stderr, "unexpected message box: %s\n", r.text.c_str());
+        return vcl::MsgResult::Ok;
+    }
+    std::optional<std::string> fileDialog(const vcl::FileDialogRequest&) override { return std::nullopt; }
+};
+
+// A rolled Barde with bonuses, start values and a height: every step of the
+// calculation runs, nothing is missing or out of range.
+kld::SheetControls filledSheet()
+{
+    using kld::Edit;
+    using kld::List;
+    kld::SheetControls c = kld::startSheet();
+    const std::pair<Edit, const char*> values[] = {
+        {Edit::aussk, "17"}, {Edit::klk, "14"}, {Edit::weik, "22"}, {Edit::takk, "13"}, {Edit::auk, "18"},
+        {Edit::kkk, "16"}, {Edit::gek, "15"}, {Edit::ztk, "25"}, {Edit::bbek, "2"}, {Edit::grok, "176"},
+        {Edit::brz1k, "10"}, {Edit::brz2k, "12"}, {Edit::brz3k, "3"}, {Edit::brz4k, "4"}, {Edit::bmkzk, "1"},
+        {Edit::bstk, "-1"}, {Edit::bzpk, "1"}, {Edit::bgewk, "5"}, {Edit::bgeldk, "120"}, {Edit::bvwk, "1"},
+    };
+    for (const auto& [e, text] : values) c[e] = text;
+    c.select(List::gesk, 1);
+    c.select(List::schik, 2);
+    c.select(List::figc, 2);
+    c.select(List::heldtk, kld::kBardeIndex);
+    return c;
+}
+
+// Calls per second of f: batches doubled until one takes 0.2 s, then the
+// median of five such batches.
+double callsPerSecond(const std::function<void()>& f)
+{
+    long long batch = 1;
+    for (;;) {
+        const long long t0 = monotonicNs();
+        for (long long i = 0; i < batch; ++i) f();
+        if (monotonicNs() - t0 >= 200'000'000LL) break;
+        batch *= 2;
+    }
+    std::vector<double> rates;
+    for (int round = 0; round < 5; ++round) {
+        const long long t0 = monotonicNs();
+        for (long long i = 0; i < batch; ++i) f();
+        rates.push_back(static_cast<double>(batch) * 1e9 / static_cast<double>(monotonicNs() - t0));
+    }
+    return median(rates);
+}
+
+void benchCalc()
+{
+    CountingDialogs dialogs;
+    vcl::setDialogService(&dialogs);
+    vcl::TApplication app("/usr/bin/KldZurez");
+    kld::createForms(app);
+    Form1->Show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+    const kld::SheetControls filled = filledSheet();
+    Form1->writeControls(filled);
+    Form1->Button2Click();
+    if (dialogs.boxes != 0 || !KldU4::werte.berechnet || Form1->readControls()[kld::Panel::stk].empty())
+        throw std::runtime_error("the filled sheet does not calculate");
+
+    const double handler = callsPerSecond([] { Form1->Button2Click(); });
+
+    kld::SheetControls c = filled;
+    kld::WorkingValues w;
+    volatile size_t sink = 0;
+    const double rules = callsPerSecond([&] {
+        if (kld::calculate(c, w) != kld::CalcResult::Done) std::abort();
+        sink = sink + c[kld::Panel::stk].size();
+    });
+    if (dialogs.boxes != 0) throw std::runtime_error("a message box came up while measuring");
+
+    std::printf("(c) Berechnen on a filled sheet\n");
+    std::printf("    through Form1->Button2Click  %10.0f clicks/s  (%.2f us each)\n", handler, 1e6 / handler);
+    std::printf("    kld::calculate alone         %10.0f calls/s   (%.2f us each; the handler takes %.1fx)\n", rules,
+                1e6 / rules, rules / handler);
+
+    app.DestroyForms();
+    vcl::setDialogService(nullptr);
+}
+
+// --------------------------------------------------------------- help text
+
+// The shipped help text with its body repeated until the file has `size` bytes.
+std::string bigRtf(const std::string& shipped, size_t size)
+{
+    const size_t bodyStart = shipped.find("\\pard");
+    const size_t bodyEnd = shipped.rfind('}');
+    if (bodyStart == std::string::npos || bodyEnd == std::string::npos || bodyEnd < bodyStart)
+        throw std::runtime_error("the shipped help text is not the expected rich text");
+    const std::string header = shipped.substr(0, bodyStart);
+    const std::string body = shipped.substr(bodyStart, bodyEnd - bodyStart);
+    std::string out = header;
+    while (out.size() + body.size() < size) out += body;
+    out += "}\r\n";
+    return out;
+}
+
+// The same text as a plain text file: one line per paragraph.
+std::string plainOf(const std::string& rtf)
+{
+    const kld::rtf::Document d = kld::rtf::parse(rtf);
+    std::string out;
+    for (const kld::rtf::Paragraph& p : d.paragraphs) {
+        out += p.text();
+        out += "\r\n";
+    }
+    return out;
+}
+
+// What loading a help file into a text area costs: the file read, the reader
+// and the document filled. Median of `repeats` loads, in milliseconds.
+double loadMs(const fs::path& file, QTextDocument& doc, int repeats)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < repeats; ++i) {
+        const long long t0 = monotonicNs();
+        const std::string bytes = readAll(file);
+        const kld::rtf::Document d = kld::rtf::read(bytes);
+        kld::rtf::fillDocument(doc, d);
+        ms.push_back(static_cast<double>(monotonicNs() - t0) / 1e6);
+    }
+    return median(ms);
+}
+
+void benchHelp(const fs::path& sourceDir, const fs::path& work)
+{
+    const std::string shipped = readAll(sourceDir / "data" / "Update V 1.26.txt");
+    struct Size {
+        const char* name;
+        size_t bytes;
+        double rtfMs = 0, plainMs = 0, rtfViewMs = 0, plainViewMs = 0;
+        size_t rtfBytes = 0, plainBytes = 0;
+    };
+    std::vector<Size> sizes = {{"1 MB", 1u << 20}, {"5 MB", 5u << 20}};
+    for (Size& s : sizes) {
+        const std::string rtf = bigRtf(shipped, s.bytes);
+        const std::string plain = plainOf(rtf);
+        s.rtfBytes = rtf.size();
+        s.plainBytes = plain.size();
+        const fs::path rtfFile = work / "help.rtf";
+        const fs::path plainFile = work / "help.txt";
+        writeAll(rtfFile, rtf);
+        writeAll(plainFile, plain);
+        {
+            // A document of its own, as the reader fills it.
+            QTextDocument rtfDoc, plainDoc;
+            s.rtfMs = loadMs(rtfFile, rtfDoc, 5);
+            s.plainMs = loadMs(plainFile, plainDoc, 5);
+        }
+        {
+            // The document of a text area the size of the help window, hidden:
+            // the document has a layout that follows every insertion.
+            QTextEdit rtfView, plainView;
+            for (QTextEdit* v : {&rtfView, &plainView}) {
+                v->setReadOnly(true);
+                v->resize(477, 450);
+            }
+            s.rtfViewMs = loadMs(rtfFile, *rtfView.document(), 3);
+            s.plainViewMs = loadMs(plainFile, *plainView.document(), 3);
+        }
+    }
+    std::printf("(d) help text: read + kld::rtf::read + fillDocument, medians\n");
+    for (const Size& s : sizes) {
+        std::printf("    %s rich text (%zu bytes)   document %8.1f ms   plain text (%zu bytes) %8.1f ms   ratio %.2f  "
+                    "(goal <= 3: %s)\n",
+                    s.name, s.rtfBytes, s.rtfMs, s.plainBytes, s.plainMs, s.rtfMs / s.plainMs,
+                    verdict(s.rtfMs / s.plainMs, 3.0));
+        std::printf("    %s in a text area             rich %8.1f ms   plain %8.1f ms   ratio %.2f\n", s.name,
+                    s.rtfViewMs, s.plainViewMs, s.rtfViewMs / s.plainViewMs);
+    }
+    const double perMb1 = sizes[0].rtfMs / (static_cast<double>(sizes[0].rtfBytes) / (1 << 20));
+    const double perMb5 = sizes[1].rtfMs / (static_cast<double>(sizes[1].rtfBytes) / (1 << 20));
+    std::printf("    linear in size: rich text %.1f ms per MB at 1 MB, %.1f ms per MB at 5 MB (x%.2f)\n", perMb1,
+                perMb5, perMb5 / perMb1);
+    const double viewPerMb1 = sizes[0].rtfViewMs / (static_cast<double>(sizes[0].rtfBytes) / (1 << 20));
+    const double viewPerMb5 = sizes[1].rtfViewMs / (static_cast<double>(sizes[1].rtfBytes) / (1 << 20));
+    std::printf("                    in a text area %.1f ms per MB at 1 MB, %.1f ms per MB at 5 MB (x%.2f)\n",
+                viewPerMb1, viewPerMb5, viewPerMb5 / viewPerMb1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 15;
+    std::set<std::string> parts;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "start" || a == "calc" || a == "help") {
+            parts.insert(a);
+        } else {
+            std::fprintf(stderr, "usage: kld_bench [--runs N] [start] [calc] [help]\n");
+            return 2;
+        }
+    }
+    if (parts.empty()) parts = {"start", "calc", "help"};
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    try {
+        const fs::path binDir = fs::canonical("/proc/self/exe").parent_path();
+        const fs::path sourceDir = KLD_SOURCE_DIR;
+        // A working folder with the shipped data files, as the program is started in.
+        std::string pattern = (fs::temp_directory_path() / "kld-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no working folder");
+        const fs::path work = pattern;
+        fs::copy(sourceDir / "data", work, fs::copy_options::recursive);
+        fs::current_path(work);
+
+        std::printf("Kld-Zurez benchmarks (Release build, offscreen platform)\n");
+        if (parts.count("start")) benchStart(binDir, runs);
+        if (parts.count("calc") || parts.count("help")) {
+            QApplication qtApp(argc, argv);
+            if (parts.count("calc")) benchCalc();
+            if (parts.count("help")) benchHelp(sourceDir, work);
+        }
+        fs::current_path(sourceDir);
+        fs::remove_all(work);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kld_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
