@@ -77,76 +77,76 @@ void TForm1::buildLayout()
 
     // "Werte"
     Panel1 = new TPanel(c, "Panel1", 8, 8, 97, 17, kRaised, "Werte");
-    aussl = label("aussl", 8, 32, 49, "AUSS");
+    aussl = label("aussl", 8, 32, 49, kld::caption(kld::Edit::aussk));
     aussk = entry(aussl, "aussk", 72, 32, 33, "12");
-    kll = label("kll", 8, 56, 49, "KL");
+    kll = label("kll", 8, 56, 49, kld::caption(kld::Edit::klk));
     klk = entry(kll, "klk", 72, 56, 33, "12");
-    weil = label("weil", 8, 80, 49, "WEI");
+    weil = label("weil", 8, 80, 49, kld::caption(kld::Edit::weik));
     weik = entry(weil, "weik", 72, 80, 33, "12");
-    takl = label("takl", 8, 104, 49, "TAK");
+    takl = label("takl", 8, 104, 49, kld::caption(kld::Edit::takk));
     takk = entry(takl, "takk", 72, 104, 33, "12");
-    aul = label("aul", 8, 128, 49, "AU");
+    aul = label("aul", 8, 128, 49, kld::caption(kld::Edit::auk));
     auk = entry(aul, "auk", 72, 128, 33, "12");
-    kkl = label("kkl", 8, 152, 49, "KK");
+    kkl = label("kkl", 8, 152, 49, kld::caption(kld::Edit::kkk));
     kkk = entry(kkl, "kkk", 72, 152, 33, "12");
-    gel = label("gel", 8, 176, 49, "GE");
+    gel = label("gel", 8, 176, 49, kld::caption(kld::Edit::gek));
     gek = entry(gel, "gek", 72, 176, 33, "12");
 
     // "Sonstige Werte": three columns of label and field.
     Panel3 = new TPanel(c, "Panel3", 120, 8, 337, 17, kRaised, "Sonstige Werte");
-    insl = label("insl", 120, 32, 49, "INS");
+    insl = label("insl", 120, 32, 49, kld::caption(kld::Panel::insk));
     insk = value(insl, "insk", 184, 32, 33);
-    ztl = label("ztl", 120, 56, 49, "ZT");
+    ztl = label("ztl", 120, 56, 49, kld::caption(kld::Edit::ztk));
     ztk = entry(ztl, "ztk", 184, 56, 33, "0");
-    kfl = label("kfl", 120, 80, 49, "KF");
+    kfl = label("kfl", 120, 80, 49, kld::caption(kld::Panel::kfk));
     kfk = value(kfl, "kfk", 184, 80, 33);
-    zpl = label("zpl", 120, 104, 49, "ZP");
+    zpl = label("zpl", 120, 104, 49, kld::caption(kld::Panel::zpk));
     zpk = value(zpl, "zpk", 184, 104, 33);
-    stl = label("stl", 120, 128, 49, "ST");
+    stl = label("stl", 120, 128, 49, kld::caption(kld::Panel::stk));
     stk = value(stl, "stk", 184, 128, 33);
-    awl = label("awl", 120, 152, 49, "AW");
+    awl = label("awl", 120, 152, 49, kld::caption(kld::Panel::awk));
     awk = value(awl, "awk", 184, 152, 33);
-    vwl = label("vwl", 120, 176, 49, "VW");
+    vwl = label("vwl", 120, 176, 49, kld::caption(kld::Panel::vwk));
     vwk = value(vwl, "vwk", 184, 176, 33);
-    bspl = label("bspl", 240, 32, 49, "BSP");
+    bspl = label("bspl", 240, 32, 49, kld::caption(kld::Panel::bspk));
     bspk = value(bspl, "bspk", 304, 32, 33);
-    kkbl = label("kkbl", 240, 56, 49, "KKB");
+    kkbl = label("kkbl", 240, 56, 49, kld::caption(kld::Panel::kkbk));
     kkbk = value(kkbl, "kkbk", 304, 56, 33);
-    vipl = label("vipl", 240, 80, 49, "VIP");
+    vipl = label("vipl", 240, 80, 49, kld::caption(kld::Panel::vipk));
     vipk = value(vipl, "vipk", 304, 80, 33);
-    kapl = label("kapl", 240, 104, 49, "KAP");
+    kapl = label("kapl", 240, 104, 49, kld::caption(kld::Panel::kapk));
     kapk = value(kapl, "kapk", 304, 104, 33);
-    kappl = label("kappl", 240, 128, 49, "KAP+");
+    kappl = label("kappl", 240, 128, 49, kld::caption(kld::Panel::kappk));
     kappk = value(kappl, "kappk", 304, 128, 33);
-    mawl = label("mawl", 240, 152, 49, "Anz. AW");
+    mawl = label("mawl", 240, 152, 49, kld::caption(kld::Panel::mawk));
     mawk = value(mawl, "mawk", 304, 152, 33);
-    bbel = label("bbel", 240, 176, 49, "BBE");
+    bbel = label("bbel", 240, 176, 49, kld::caption(kld::Edit::bbek));
     bbek = entry(bbel, "bbek", 304, 176, 33, "0");
-    bel = label("bel", 360, 32, 49, "BE");
+    bel = label("bel", 360, 32, 49, kld::caption(kld::Panel::bek));
     bek = value(bel, "bek", 424, 32, 33);
-    vw2l = label("vw2l", 360, 56, 49, "2. VW");
+    vw2l = label("vw2l", 360, 56, 49, kld::caption(kld::Panel::vw2k));
     vw2k = value(vw2l, "vw2k", 424, 56, 33);
-    giwl = label("giwl", 360, 80, 49, "Grund IW");
+    giwl = label("giwl", 360, 80, 49, kld::caption(kld::Panel::giwk));
     giwk = value(giwl, "giwk", 424, 80, 33);
-    mkzl = label("mkzl", 360, 104, 49, "MKZ");
+    mkzl = label("mkzl", 360, 104, 49, kld::caption(kld::Panel::mkzk));
     mkzk = value(mkzl, "mkzk", 424, 104, 33);
-    zapl = label("zapl", 360, 128, 49, "ZAP");
+    zapl = label("zapl", 360, 128, 49, kld::caption(kld::Panel::zapk));
     zapk = value(zapl, "zapk", 424, 128, 33);
-    bazpl = label("bazpl", 360, 152, 49, "Barde ZP");
+    bazpl = label("bazpl", 360, 152, 49, kld::caption(kld::Panel::bazpk));
     bazpk = value(bazpl, "bazpk", 424, 152, 33);
 
     // "Körperliche Attribute"
     Panel5 = new TPanel(c, "Panel5", 472, 8, 145, 17, kRaised, "Körperliche Attribute");
-    figl = label("figl", 472, 32, 49, "Figur");
+    figl = label("figl", 472, 32, 49, kld::caption(kld::List::figc));
     figc = new vcl::TComboBox(c, "figc", 536, 32, 81, 21, kld::listEntries(kld::List::figc), "Normal");
-    nameFor(figc, "Figur");
-    grol = label("grol", 472, 56, 49, "Größe");
+    nameFor(figc, kld::caption(kld::List::figc));
+    grol = label("grol", 472, 56, 49, kld::caption(kld::Edit::grok));
     grok = entry(grol, "grok", 536, 56, 81, "Größe");
-    gewl = label("gewl", 472, 80, 49, "Gewicht");
+    gewl = label("gewl", 472, 80, 49, kld::caption(kld::Panel::gewk));
     gewk = value(gewl, "gewk", 536, 80, 81);
-    tragl = label("tragl", 472, 104, 49, "Tragkraft");
+    tragl = label("tragl", 472, 104, 49, kld::caption(kld::Panel::tragk));
     tragk = value(tragl, "tragk", 536, 104, 81);
-    altl = label("altl", 472, 128, 49, "Alter");
+    altl = label("altl", 472, 128, 49, kld::caption(kld::Panel::altk));
     altk = value(altl, "altk", 536, 128, 81);
 
     // Random class choice.
@@ -173,68 +173,69 @@ void TForm1::buildLayout()
     brz2k = entry(nullptr, "brz2k", 48, 288, 33, "0");
     brz3k = entry(nullptr, "brz3k", 88, 288, 33, "0");
     brz4k = entry(nullptr, "brz4k", 128, 288, 33, "0");
-    for (int i = 0; i < 4; ++i) {
-        const std::string n = std::to_string(i + 1);
-        nameFor(std::array<QWidget*, 4>{rz1k, rz2k, rz3k, rz4k}[i], "RZ " + n);
-        nameFor(std::array<QWidget*, 4>{brz1k, brz2k, brz3k, brz4k}[i], "Anfangs RZ " + n);
-    }
+    for (auto [w, p] : {std::pair{rz1k, kld::Panel::rz1k}, {rz2k, kld::Panel::rz2k}, {rz3k, kld::Panel::rz3k},
+                        {rz4k, kld::Panel::rz4k}})
+        nameFor(w, kld::caption(p));
+    for (auto [w, e] : {std::pair{brz1k, kld::Edit::brz1k}, {brz2k, kld::Edit::brz2k}, {brz3k, kld::Edit::brz3k},
+                        {brz4k, kld::Edit::brz4k}})
+        nameFor(w, kld::caption(e));
 
     // "Familie"
     Panel7 = new TPanel(c, "Panel7", 8, 320, 153, 17, kRaised, "Familie");
-    gesl = label("gesl", 8, 344, 41, "Geschl.");
+    gesl = label("gesl", 8, 344, 41, kld::caption(kld::List::gesk));
     gesk = new vcl::TComboBox(c, "gesk", 64, 344, 97, 21, kld::listEntries(kld::List::gesk), "männlich");
-    nameFor(gesk, "Geschl.");
-    schil = label("schil", 8, 368, 41, "Schicht");
+    nameFor(gesk, kld::caption(kld::List::gesk));
+    schil = label("schil", 8, 368, 41, kld::caption(kld::List::schik));
     schik = new vcl::TComboBox(c, "schik", 64, 368, 97, 21, kld::listEntries(kld::List::schik), "niederes Volk");
-    nameFor(schik, "Schicht");
-    geldl = label("geldl", 8, 392, 41, "Geld");
+    nameFor(schik, kld::caption(kld::List::schik));
+    geldl = label("geldl", 8, 392, 41, kld::caption(kld::Panel::geldk));
     geldk = value(geldl, "geldk", 64, 392, 97);
 
     // "Boni / Anfangswerte": three columns of label and entry field.
     Panel4 = new TPanel(c, "Panel4", 176, 216, 337, 17, kRaised, "Boni / Anfangswerte");
-    bkmzl = label("bkmzl", 176, 240, 49, "MKZ");
+    bkmzl = label("bkmzl", 176, 240, 49, kld::caption(kld::Edit::bmkzk));
     bmkzk = entry(bkmzl, "bmkzk", 240, 240, 33, "0");
-    bstl = label("bstl", 176, 264, 49, "ST");
+    bstl = label("bstl", 176, 264, 49, kld::caption(kld::Edit::bstk));
     bstk = entry(bstl, "bstk", 240, 264, 33, "0");
-    bzpl = label("bzpl", 176, 288, 49, "ZP");
+    bzpl = label("bzpl", 176, 288, 49, kld::caption(kld::Edit::bzpk));
     bzpk = entry(bzpl, "bzpk", 240, 288, 33, "0");
-    binsl = label("binsl", 176, 312, 49, "A - INS");
+    binsl = label("binsl", 176, 312, 49, kld::caption(kld::Edit::binsk));
     binsk = entry(binsl, "binsk", 240, 312, 33, "0");
-    bbspl = label("bbspl", 176, 336, 49, "BSP");
+    bbspl = label("bbspl", 176, 336, 49, kld::caption(kld::Edit::bbspk));
     bbspk = entry(bbspl, "bbspk", 240, 336, 33, "0");
-    barz1l = label("barz1l", 176, 360, 49, "RZ1");
+    barz1l = label("barz1l", 176, 360, 49, kld::caption(kld::Edit::barz1k));
     barz1k = entry(barz1l, "barz1k", 240, 360, 33, "0");
-    barz2l = label("barz2l", 176, 384, 49, "RZ2");
+    barz2l = label("barz2l", 176, 384, 49, kld::caption(kld::Edit::barz2k));
     barz2k = entry(barz2l, "barz2k", 240, 384, 33, "0");
-    bkkbl = label("bkkbl", 296, 240, 49, "KKB");
+    bkkbl = label("bkkbl", 296, 240, 49, kld::caption(kld::Edit::bkkbk));
     bkkbk = entry(bkkbl, "bkkbk", 360, 240, 33, "0");
-    bvipl = label("bvipl", 296, 264, 49, "VIP");
+    bvipl = label("bvipl", 296, 264, 49, kld::caption(kld::Edit::bvipk));
     bvipk = entry(bvipl, "bvipk", 360, 264, 33, "0");
-    Label38 = label("Label38", 296, 288, 49, "KAP+");
+    Label38 = label("Label38", 296, 288, 49, kld::caption(kld::Edit::bkappk));
     bkappk = entry(Label38, "bkappk", 360, 288, 33, "0");
-    bawl = label("bawl", 296, 312, 49, "AW");
+    bawl = label("bawl", 296, 312, 49, kld::caption(kld::Edit::bawk));
     bawk = entry(bawl, "bawk", 360, 312, 33, "0");
-    bvwl = label("bvwl", 296, 336, 49, "VW");
+    bvwl = label("bvwl", 296, 336, 49, kld::caption(kld::Edit::bvwk));
     bvwk = entry(bvwl, "bvwk", 360, 336, 33, "0");
-    barz3l = label("barz3l", 296, 360, 49, "RZ3");
+    barz3l = label("barz3l", 296, 360, 49, kld::caption(kld::Edit::barz3k));
     barz3k = entry(barz3l, "barz3k", 360, 360, 33, "0");
-    barz4l = label("barz4l", 296, 384, 49, "RZ4");
+    barz4l = label("barz4l", 296, 384, 49, kld::caption(kld::Edit::barz4k));
     barz4k = entry(barz4l, "barz4k", 360, 384, 33, "0");
-    bkfl = label("bkfl", 416, 240, 49, "KF");
+    bkfl = label("bkfl", 416, 240, 49, kld::caption(kld::Edit::bkfk));
     bkfk = entry(bkfl, "bkfk", 480, 240, 33, "0");
-    bzapl = label("bzapl", 416, 264, 49, "ZAP");
+    bzapl = label("bzapl", 416, 264, 49, kld::caption(kld::Edit::bzapk));
     bzapk = entry(bzapl, "bzapk", 480, 264, 33, "0");
-    bgewl = label("bgewl", 416, 288, 49, "Gewicht");
+    bgewl = label("bgewl", 416, 288, 49, kld::caption(kld::Edit::bgewk));
     bgewk = entry(bgewl, "bgewk", 480, 288, 33, "1");
-    bgeldl = label("bgeldl", 416, 312, 49, "Geld");
+    bgeldl = label("bgeldl", 416, 312, 49, kld::caption(kld::Edit::bgeldk));
     bgeldk = entry(bgeldl, "bgeldk", 480, 312, 33, "0");
-    biwl = label("biwl", 416, 336, 49, "WaffenIW");
+    biwl = label("biwl", 416, 336, 49, kld::caption(kld::Edit::biwk));
     biwk = entry(biwl, "biwk", 480, 336, 33, "0");
 
     // "Klasse des Helden"
     Panel9 = new TPanel(c, "Panel9", 528, 216, 185, 17, kRaised, "Klasse des Helden");
     heldtk = new vcl::TComboBox(c, "heldtk", 528, 240, 185, 21, kld::listEntries(kld::List::heldtk), "Klasse");
-    nameFor(heldtk, "Klasse des Helden");
+    nameFor(heldtk, kld::caption(kld::List::heldtk));
     heldtk->OnChange = [this] { heldtkChange(); };
     zakon = new TPanel(c, "zakon", 528, 272, 185, 17, kRaised, "Hinweis: Zak?");
     Panel11 = new TPanel(c, "Panel11", 528, 296, 185, 17, kRaised, "Kommentar...");

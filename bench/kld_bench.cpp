@@ -12,6 +12,7 @@
 //           against the same text loaded as plain text
 //
 // Usage: kld_bench [--runs N] [start] [calc] [help]   (all three by default)
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -92,6 +93,10 @@ ChildRun runChild(const std::string& exe)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // Qt's warnings (the offscreen platform has no use for some window hints)
+    // go to a file, shown only when the process fails.
+    const std::string errFile = (fs::current_path() / "child-stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
 
@@ -117,7 +122,8 @@ ChildRun runChild(const std::string& exe)
     if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4");
     const long long t1 = monotonicNs();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(exe + " did not end normally (status " + std::to_string(status) + ")");
+        throw std::runtime_error(exe + " did not end normally (status " + std::to_string(status) + "):\n" +
+                                 readAll(errFile));
 
     ChildRun r;
     r.wallMs = static_cast<double>(t1 - t0) / 1e6;
@@ -361,6 +367,14 @@ void benchHelp(const fs::path& sourceDir, const fs::path& work)
                 viewPerMb1, viewPerMb5, viewPerMb5 / viewPerMb1);
 }
 
+// The offscreen platform warns about window hints it cannot pass on; that says
+// nothing about the program.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints"))) return;
+    qt_message_output(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -380,6 +394,7 @@ int main(int argc, char** argv)
     }
     if (parts.empty()) parts = {"start", "calc", "help"};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietHandler);
 
     try {
         const fs::path binDir = fs::canonical("/proc/self/exe").parent_path();

@@ -18,7 +18,26 @@ constexpr std::array<const char*, kPanelCount> kPanelNames = {
 
 constexpr std::array<const char*, kListCount> kListNames = {"figc", "gesk", "schik", "heldtk"};
 
+constexpr std::array<const char*, kEditCount> kEditCaptions = {
+    "AUSS", "KL", "WEI", "TAK", "AU", "KK", "GE",
+    "ZT", "BBE", "Größe",
+    "Anfangs RZ 1", "Anfangs RZ 2", "Anfangs RZ 3", "Anfangs RZ 4",
+    "MKZ", "ST", "ZP", "A - INS", "BSP", "RZ1", "RZ2",
+    "KKB", "VIP", "KAP+", "AW", "VW", "RZ3", "RZ4",
+    "KF", "ZAP", "Gewicht", "Geld", "WaffenIW"};
+
+constexpr std::array<const char*, kPanelCount> kPanelCaptions = {
+    "ST", "INS", "Tragkraft", "KF", "ZP", "RZ 1", "RZ 2", "RZ 3", "RZ 4", "VIP", "KAP+",
+    "AW", "VW", "KAP", "BE", "Grund IW", "ZAP", "MKZ", "BSP", "KKB", "2. VW", "Anz. AW",
+    "Gewicht", "Geld", "Barde ZP", "Alter", "", ""};
+
+constexpr std::array<const char*, kListCount> kListCaptions = {"Figur", "Geschl.", "Schicht", "Klasse des Helden"};
+
 } // namespace
+
+const char* caption(Edit e) { return kEditCaptions[static_cast<int>(e)]; }
+const char* caption(Panel p) { return kPanelCaptions[static_cast<int>(p)]; }
+const char* caption(List l) { return kListCaptions[static_cast<int>(l)]; }
 
 const char* name(Edit e) { return kEditNames[static_cast<int>(e)]; }
 const char* name(Panel p) { return kPanelNames[static_cast<int>(p)]; }

@@ -47,6 +47,13 @@ const char* name(Edit e);
 const char* name(Panel p);
 const char* name(List l);
 
+// The captions of the labels beside the controls on the main window (UTF-8).
+// Controls without a label of their own are named after their heading ("RZ 1",
+// "Anfangs RZ 1", "Klasse des Helden"); the hint and comment panels have none.
+const char* caption(Edit e);
+const char* caption(Panel p);
+const char* caption(List l);
+
 // The entries of a choice list, in list order (UTF-8).
 const std::vector<std::string>& listEntries(List l);
 

@@ -13,12 +13,12 @@ kld::TalentValues tal;
 
 namespace {
 
-// Where each group panel stands and which talents follow it.
-struct Group {
-    int left, top, first, count;
+// Where each group panel stands; its talents follow it row by row.
+struct GroupPlace {
+    int left, top;
 };
-constexpr std::array<Group, 6> kGroups = {{
-    {8, 8, 1, 7}, {8, 152, 8, 8}, {8, 312, 16, 9}, {184, 8, 25, 9}, {184, 184, 34, 8}, {184, 344, 42, 9},
+constexpr std::array<GroupPlace, kld::kGroupCount> kGroups = {{
+    {8, 8}, {8, 152}, {8, 312}, {184, 8}, {184, 184}, {184, 344},
 }};
 
 } // namespace
@@ -38,13 +38,15 @@ TForm3::TForm3()
     QWidget* c = Client();
     Bevel1 = new vcl::TBevel(c, "Bevel1", 0, 0, 342, 521);
     AlignToClient(Bevel1);
+    int first = 1;
     for (size_t g = 0; g < kGroups.size(); ++g) {
-        const Group& grp = kGroups[g];
+        const GroupPlace& grp = kGroups[g];
+        const int count = kld::kTalentGroupSizes[g];
         const std::string panelName = "Panel" + std::to_string(g + 1);
         Panel[g] = new vcl::TPanel(c, panelName.c_str(), grp.left, grp.top, 148, 17, vcl::TPanel::Bevel::Raised,
                                    "Talent-Gruppe");
-        for (int k = 0; k < grp.count; ++k) {
-            const int n = grp.first + k;
+        for (int k = 0; k < count; ++k) {
+            const int n = first + k;
             const int top = grp.top + 24 + 16 * k;
             const std::string labelName = "Label" + std::to_string(n);
             const std::string editName = "Edit" + std::to_string(n);
@@ -55,6 +57,7 @@ TForm3::TForm3()
             Label[static_cast<size_t>(n - 1)] = label;
             Edit[static_cast<size_t>(n - 1)] = edit;
         }
+        first += count;
     }
     for (size_t i = 0; i + 1 < Edit.size(); ++i) setTabOrder(Edit[i], Edit[i + 1]);
 

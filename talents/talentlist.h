@@ -10,6 +10,8 @@ namespace kld {
 
 inline constexpr int kTalentCount = 50;
 inline constexpr int kGroupCount = 6;
+// How many talents each group holds, in talent order (the talents window's layout).
+inline constexpr std::array<int, kGroupCount> kTalentGroupSizes = {7, 8, 9, 9, 8, 9};
 
 // Captions read from the list (UTF-8); an empty optional leaves the start caption.
 struct TalentCaptions {

@@ -10,9 +10,9 @@ using kld::Edit;
 using kld::List;
 using kld::Panel;
 
-Field entry(Edit e, const char* caption) { return {Field::Kind::Edit, static_cast<int>(e), caption}; }
-Field value(Panel p, const char* caption) { return {Field::Kind::Panel, static_cast<int>(p), caption}; }
-Field choice(List l, const char* caption) { return {Field::Kind::List, static_cast<int>(l), caption}; }
+Field entry(Edit e) { return {Field::Kind::Edit, static_cast<int>(e)}; }
+Field value(Panel p) { return {Field::Kind::Panel, static_cast<int>(p)}; }
+Field choice(List l) { return {Field::Kind::List, static_cast<int>(l)}; }
 
 // The captions of the main window's labels, group by group, each group's
 // values in the window's order (columns read top to bottom).
@@ -20,42 +20,52 @@ std::vector<Group> makeGroups()
 {
     return {
         {"Werte", 1,
-         {entry(Edit::aussk, "AUSS"), entry(Edit::klk, "KL"), entry(Edit::weik, "WEI"),
-          entry(Edit::takk, "TAK"), entry(Edit::auk, "AU"), entry(Edit::kkk, "KK"), entry(Edit::gek, "GE")}},
+         {entry(Edit::aussk), entry(Edit::klk), entry(Edit::weik),
+          entry(Edit::takk), entry(Edit::auk), entry(Edit::kkk), entry(Edit::gek)}},
         {"Sonstige Werte", 3,
-         {value(Panel::insk, "INS"), entry(Edit::ztk, "ZT"), value(Panel::kfk, "KF"),
-          value(Panel::zpk, "ZP"), value(Panel::stk, "ST"), value(Panel::awk, "AW"),
-          value(Panel::vwk, "VW"),
-          value(Panel::bspk, "BSP"), value(Panel::kkbk, "KKB"), value(Panel::vipk, "VIP"),
-          value(Panel::kapk, "KAP"), value(Panel::kappk, "KAP+"), value(Panel::mawk, "Anz. AW"),
-          entry(Edit::bbek, "BBE"),
-          value(Panel::bek, "BE"), value(Panel::vw2k, "2. VW"), value(Panel::giwk, "Grund IW"),
-          value(Panel::mkzk, "MKZ"), value(Panel::zapk, "ZAP"), value(Panel::bazpk, "Barde ZP")}},
+         {value(Panel::insk), entry(Edit::ztk), value(Panel::kfk),
+          value(Panel::zpk), value(Panel::stk), value(Panel::awk),
+          value(Panel::vwk),
+          value(Panel::bspk), value(Panel::kkbk), value(Panel::vipk),
+          value(Panel::kapk), value(Panel::kappk), value(Panel::mawk),
+          entry(Edit::bbek),
+          value(Panel::bek), value(Panel::vw2k), value(Panel::giwk),
+          value(Panel::mkzk), value(Panel::zapk), value(Panel::bazpk)}},
         {"Körperliche Attribute", 1,
-         {choice(List::figc, "Figur"), entry(Edit::grok, "Größe"), value(Panel::gewk, "Gewicht"),
-          value(Panel::tragk, "Tragkraft")}},
+         {choice(List::figc), entry(Edit::grok), value(Panel::gewk),
+          value(Panel::tragk)}},
         {"RZ / Anfangs RZ", 4,
-         {value(Panel::rz1k, "RZ 1"), entry(Edit::brz1k, "Anfangs RZ 1"),
-          value(Panel::rz2k, "RZ 2"), entry(Edit::brz2k, "Anfangs RZ 2"),
-          value(Panel::rz3k, "RZ 3"), entry(Edit::brz3k, "Anfangs RZ 3"),
-          value(Panel::rz4k, "RZ 4"), entry(Edit::brz4k, "Anfangs RZ 4")},
+         {value(Panel::rz1k), entry(Edit::brz1k),
+          value(Panel::rz2k), entry(Edit::brz2k),
+          value(Panel::rz3k), entry(Edit::brz3k),
+          value(Panel::rz4k), entry(Edit::brz4k)},
          {"RZ", "Anfangs RZ"},
          {"1", "2", "3", "4"}},
         {"Boni / Anfangswerte", 3,
-         {entry(Edit::bmkzk, "MKZ"), entry(Edit::bstk, "ST"), entry(Edit::bzpk, "ZP"),
-          entry(Edit::binsk, "A - INS"), entry(Edit::bbspk, "BSP"), entry(Edit::barz1k, "RZ1"),
-          entry(Edit::barz2k, "RZ2"),
-          entry(Edit::bkkbk, "KKB"), entry(Edit::bvipk, "VIP"), entry(Edit::bkappk, "KAP+"),
-          entry(Edit::bawk, "AW"), entry(Edit::bvwk, "VW"), entry(Edit::barz3k, "RZ3"),
-          entry(Edit::barz4k, "RZ4"),
-          entry(Edit::bkfk, "KF"), entry(Edit::bzapk, "ZAP"), entry(Edit::bgewk, "Gewicht"),
-          entry(Edit::bgeldk, "Geld"), entry(Edit::biwk, "WaffenIW")}},
+         {entry(Edit::bmkzk), entry(Edit::bstk), entry(Edit::bzpk),
+          entry(Edit::binsk), entry(Edit::bbspk), entry(Edit::barz1k),
+          entry(Edit::barz2k),
+          entry(Edit::bkkbk), entry(Edit::bvipk), entry(Edit::bkappk),
+          entry(Edit::bawk), entry(Edit::bvwk), entry(Edit::barz3k),
+          entry(Edit::barz4k),
+          entry(Edit::bkfk), entry(Edit::bzapk), entry(Edit::bgewk),
+          entry(Edit::bgeldk), entry(Edit::biwk)}},
         {"Familie", 1,
-         {choice(List::gesk, "Geschl."), choice(List::schik, "Schicht"), value(Panel::geldk, "Geld")}},
+         {choice(List::gesk), choice(List::schik), value(Panel::geldk)}},
     };
 }
 
 } // namespace
+
+const char* Field::caption() const
+{
+    switch (kind) {
+    case Kind::Edit: return kld::caption(static_cast<Edit>(id));
+    case Kind::Panel: return kld::caption(static_cast<Panel>(id));
+    case Kind::List: return kld::caption(static_cast<List>(id));
+    }
+    return "";
+}
 
 const Field* Group::at(int row, int column) const
 {
@@ -79,13 +89,6 @@ std::string fieldText(const kld::SheetControls& c, const Field& f)
     return {};
 }
 
-const char* panelCaption(kld::Panel p)
-{
-    for (const Group& g : sheetGroups())
-        for (const Field& f : g.fields)
-            if (f.kind == Field::Kind::Panel && f.id == static_cast<int>(p)) return f.caption;
-    return kld::name(p);
-}
 
 TalentNames readTalentNames(const std::string& listPath, std::string& problem)
 {

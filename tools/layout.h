@@ -16,7 +16,8 @@ struct Field {
     enum class Kind { Edit, Panel, List };
     Kind kind;
     int id; // a kld::Edit, kld::Panel or kld::List, by kind
-    const char* caption;
+    // The caption of the label beside the control on the main window.
+    const char* caption() const;
 
     // Value panels hold what "Berechnen" wrote; everything else was entered.
     bool derived() const { return kind == Kind::Panel; }
@@ -44,11 +45,8 @@ const std::vector<Group>& sheetGroups();
 // The text a field shows on the sheet (a choice list's shown text).
 std::string fieldText(const kld::SheetControls& c, const Field& f);
 
-// The caption of a value panel (for messages and tests of the output).
-const char* panelCaption(kld::Panel p);
 
-// How many talents each of the six talent groups holds, in talent order.
-inline constexpr std::array<int, kld::kGroupCount> kTalentGroupSizes = {7, 8, 9, 9, 8, 9};
+using kld::kTalentGroupSizes;
 
 // Talent group headings and talent names for printing.
 struct TalentNames {

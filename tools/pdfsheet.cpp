@@ -181,7 +181,7 @@ double drawGroup(Sheet& s, const Group& g, const kld::SheetControls& c, double x
     }
 
     double capW = 0;
-    for (const Field& f : g.fields) capW = std::max(capW, s.width(QString::fromUtf8(f.caption), capFont));
+    for (const Field& f : g.fields) capW = std::max(capW, s.width(QString::fromUtf8(f.caption()), capFont));
     const double colGap = 5.0;
     const double cellW = (w - 2 * kPad - (g.columns - 1) * colGap) / g.columns;
     for (int col = 0; col < g.columns; ++col) {
@@ -192,7 +192,7 @@ double drawGroup(Sheet& s, const Group& g, const kld::SheetControls& c, double x
             const double ry = top + row * kRowH;
             const double room = cellW - capW - 2.0;
             const double boxW = f->kind == Field::Kind::List ? room : std::min(room, kNumberBoxW);
-            s.text(cx, ry, cellW - boxW - 1.0, kRowH, QString::fromUtf8(f->caption), capFont, Qt::black);
+            s.text(cx, ry, cellW - boxW - 1.0, kRowH, QString::fromUtf8(f->caption()), capFont, Qt::black);
             s.valueBox(cx + cellW - boxW, ry + (kRowH - kBoxH) / 2, boxW, fieldText(c, *f), f->derived());
         }
     }

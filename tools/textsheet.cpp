@@ -28,7 +28,7 @@ void appendGroup(std::string& out, const Group& g, const kld::SheetControls& c)
     size_t capWidth = 0;
     size_t valWidth = 3;
     for (const Field& f : g.fields) {
-        capWidth = std::max(capWidth, textWidth(f.caption));
+        capWidth = std::max(capWidth, textWidth(f.caption()));
         valWidth = std::max(valWidth, textWidth(fieldText(c, f)));
     }
     out += g.heading;
@@ -56,7 +56,7 @@ void appendGroup(std::string& out, const Group& g, const kld::SheetControls& c)
             const Field* f = g.at(row, col);
             if (!f) continue;
             if (col > 0) line += "    ";
-            line += padRight(f->caption, capWidth) + "  " + padLeft(fieldText(c, *f), valWidth);
+            line += padRight(f->caption(), capWidth) + "  " + padLeft(fieldText(c, *f), valWidth);
         }
         trimRight(line);
         out += line + '\n';
@@ -117,11 +117,8 @@ std::string rollLine(int number, const kld::SheetControls& c)
     using kld::List;
     using kld::Panel;
     std::string out = "Held " + std::to_string(number) + ":";
-    const std::pair<const char*, Edit> attrs[] = {{"AUSS", Edit::aussk}, {"KL", Edit::klk},
-                                                  {"WEI", Edit::weik},   {"TAK", Edit::takk},
-                                                  {"AU", Edit::auk},     {"KK", Edit::kkk},
-                                                  {"GE", Edit::gek}};
-    for (const auto& [caption, e] : attrs) out += std::string(" ") + caption + " " + c[e];
+    for (Edit e : {Edit::aussk, Edit::klk, Edit::weik, Edit::takk, Edit::auk, Edit::kkk, Edit::gek})
+        out += std::string(" ") + kld::caption(e) + " " + c[e];
     out += " | Klasse ";
     out += c[List::heldtk].index >= 0 ? c[List::heldtk].text : std::string("keine");
     out += " (" + c[Panel::zakon] + "), ZT " + c[Edit::ztk];

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <limits>
 #include <string>
 #include <utility>
@@ -96,6 +97,7 @@ struct WorkedCase {
     int32_t figAfter;
     const char* bzpk;
 };
+void PrintTo(const WorkedCase& k, std::ostream* os) { *os << k.name; }
 
 const WorkedCase kWorked[] = {
     {"amazoneStartSheet", "12", "0", "0", kAmazone, "180", 1, 1,
@@ -181,6 +183,7 @@ struct RangeCase {
     const char* value;
     bool passes;
 };
+void PrintTo(const RangeCase& k, std::ostream* os) { *os << k.name; }
 
 std::vector<RangeCase> rangeCases()
 {
@@ -246,6 +249,7 @@ struct EntryCase {
     Choice cls;
     CalcResult result;
 };
+void PrintTo(const EntryCase& k, std::ostream* os) { *os << k.name; }
 
 std::vector<EntryCase> entryCases()
 {
@@ -341,6 +345,7 @@ struct ZpBonusCase {
     const char* bzpAfter;
     const char* zp;
 };
+void PrintTo(const ZpBonusCase& k, std::ostream* os) { *os << k.name; }
 
 const ZpBonusCase kZpBonus[] = {
     {"zakZt30", {kMagier, "Magier"}, "30", "5", "1", "19"},
@@ -379,6 +384,7 @@ struct RuleCase {
     std::vector<std::pair<Edit, const char*>> edits;
     std::vector<std::pair<Panel, const char*>> expected;
 };
+void PrintTo(const RuleCase& k, std::ostream* os) { *os << k.name; }
 
 const RuleCase kRules[] = {
     // RZ: at most 90, no floor; the RZ bonus counts before the cap.
@@ -472,6 +478,7 @@ struct WeightCase {
     int32_t fig;
     const char* gewk;
 };
+void PrintTo(const WeightCase& k, std::ostream* os) { *os << k.name; }
 
 const WeightCase kWeight[] = {
     {"normal1", "1", 1, "57"},       {"normal164", "164", 1, "57"},   {"normal165", "165", 1, "66"},
@@ -533,6 +540,7 @@ struct GeldCase {
     const char* start;
     const char* geldk;
 };
+void PrintTo(const GeldCase& k, std::ostream* os) { *os << k.name; }
 
 const GeldCase kGeld[] = {
     {"landadel300", 5, "300", "900"},
@@ -591,6 +599,7 @@ struct FigureCase {
     const char* kk;
     int32_t after;
 };
+void PrintTo(const FigureCase& k, std::ostream* os) { *os << k.name; }
 
 const FigureCase kFigure[] = {
     {"schlank24", {0, "Schlank"}, "12", "12", 0},
@@ -652,6 +661,7 @@ struct AnzAwCase {
     const char* tak;
     const char* maw;
 };
+void PrintTo(const AnzAwCase& k, std::ostream* os) { *os << k.name; }
 
 const AnzAwCase kAnzAw[] = {
     {"sum48", "12", "12", "12", "12", "1"},
@@ -802,6 +812,7 @@ struct RundeCase {
     double x;
     int32_t r;
 };
+void PrintTo(const RundeCase& k, std::ostream* os) { *os << k.name; }
 
 const RundeCase kRunde[] = {
     {"half", 0.5, 1},           {"oneAndHalf", 1.5, 2},      {"twoAndHalf", 2.5, 3},

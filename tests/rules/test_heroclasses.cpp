@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <limits>
 #include <string>
 
@@ -17,6 +18,7 @@ struct ZakCase {
     int32_t index;
     bool zak;
 };
+void PrintTo(const ZakCase& k, std::ostream* os) { *os << k.name; }
 
 const ZakCase kZakCases[] = {
     {"none", -1, false},
@@ -53,6 +55,7 @@ struct CommentCase {
     int32_t index;
     const char* comment;
 };
+void PrintTo(const CommentCase& k, std::ostream* os) { *os << k.name; }
 
 const CommentCase kCommentCases[] = {
     {"alchimist0", 0, "Giftmischer"},

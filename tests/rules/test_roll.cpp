@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <deque>
 #include <set>
 #include <string>
@@ -126,6 +127,7 @@ struct RollMapCase {
     const char* bgeldk;
     const char* geldk;
 };
+void PrintTo(const RollMapCase& k, std::ostream* os) { *os << k.name; }
 
 const RollMapCase kRollMaps[] = {
     {"f9s1Min", 9, 1, 1, 0, 0, "400", "300"}, // smallest money shown
@@ -175,6 +177,7 @@ struct DrawCase {
     int32_t drawnClass; // value of the class draw (with "Ja!")
     std::vector<int32_t> asked;
 };
+void PrintTo(const DrawCase& k, std::ostream* os) { *os << k.name; }
 
 const std::vector<int32_t> kAttrs = {8, 8, 8, 8, 8, 8, 8};
 

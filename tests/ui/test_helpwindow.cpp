@@ -366,17 +366,16 @@ TEST_F(HelpRichEditEnter, RunsWhenTheFocusComesFromElsewhereInTheWindow)
     window->show();
     window->activateWindow();
     processEvents();
-    fprintf(stderr, "active %p window %p other %p focus %p\n", (void*)QApplication::activeWindow(), (void*)window.get(), (void*)other.get(), (void*)QApplication::focusWidget());
     ASSERT_EQ(QApplication::focusWidget(), area);
     EXPECT_EQ(enters, 1);
 
-    // Another window and back, hiding and showing: the focus returns, no entering.
+    // Another window and back, closing (hiding) and showing: the focus returns, no entering.
     other->show();
     other->activateWindow();
     processEvents();
     window->activateWindow();
     processEvents();
-    window->hide();
+    window->close();
     processEvents();
     window->show();
     window->activateWindow();
