@@ -46,14 +46,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kld-Zurez-Entwickler <kld-zurez@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/kld-zurez")
-# The window font's stand-in where "MS Sans Serif" is missing.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+# The window font's metric-compatible stand-in where "MS Sans Serif" is missing;
+# the fixed texts of the windows are laid out for its widths.
+set(KLD_DEB_DEPENDS "fonts-liberation")
 find_program(KLD_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KLD_DPKG_SHLIBDEPS)
-  # The dependencies from the libraries the program really links.
+  # dpkg-shlibdeps adds the libraries the programs really link.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KLD_DEB_DEPENDS}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libjpeg62-turbo (>= 1:2.1), libstdc++6, libc6")
+      "${KLD_DEB_DEPENDS}, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libjpeg62-turbo (>= 1:2.1), libstdc++6, libc6")
 endif()
 include(CPack)
