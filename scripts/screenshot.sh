@@ -2,7 +2,7 @@
 # Takes a screenshot of the running program under a virtual X server.
 # Usage: scripts/screenshot.sh BUILD_DIR OUT.png [SECONDS]
 set -euo pipefail
-build=${1:?build folder}
+build=$(realpath "${1:?build folder}")
 out=${2:?output png}
 wait=${3:-3}
 here=$(cd "$(dirname "$0")/.." && pwd)
