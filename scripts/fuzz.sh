@@ -19,9 +19,15 @@ jobs=$(nproc)
 [ "$jobs" -gt 2 ] && jobs=2
 
 build="$top/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKLD_BUILD_FUZZ=ON -DKLD_RULES_ONLY=ON -DKLD_BUILD_TESTS=OFF -DKLD_SANITIZE=ON >/dev/null
-cmake --build "$build" -j"$jobs" -- --no-print-directory >/dev/null
+mkdir -p "$build"
+# The build speaks only when it fails.
+if ! { CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DKLD_BUILD_FUZZ=ON -DKLD_RULES_ONLY=ON -DKLD_BUILD_TESTS=OFF -DKLD_SANITIZE=ON &&
+       cmake --build "$build" -j"$jobs"; } >"$build/fuzz-build.log" 2>&1; then
+  tail -40 "$build/fuzz-build.log"
+  echo "fuzz.sh: the fuzz targets do not build (whole log: $build/fuzz-build.log)"
+  exit 2
+fi
 
 # A working folder in memory where there is one: the talent file target writes
 # every input to a file under TMPDIR.
