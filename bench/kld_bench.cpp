@@ -5,10 +5,11 @@
 //           four windows, the talent list, the title picture, the main window
 //           until its first paint) against a bare Qt window of the same client
 //           size (kld_bench_bare), alternating, several runs each; and the peak
-//           memory (max RSS) of both processes
+//           memory (max RSS) of both processes. For comparison also the bare
+//           window holding one line edit: the price of the font system alone
 //   calc    "Berechnen" on a filled sheet: clicks per second through the real
 //           handler and through the rules alone
-//   help    a 1 MB and a 5 MB rich-text help file loaded into a text document
+//   help    a 1 MB and a 5 MB rich-text help file loaded into the help window
 //           against the same text loaded as plain text
 //
 // Usage: kld_bench [--runs N] [start] [calc] [help]   (all three by default)
@@ -20,9 +21,7 @@
 
 #include <QApplication>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +38,7 @@
 #include "app/KldU4.h"
 #include "app/startup.h"
 #include "creation/heroclasses.h"
-#include "dialogs/rtf/rtfqt.h"
+#include "dialogs/KldU5.h"
 #include "dialogs/rtf/rtfreader.h"
 #include "first_paint.h"
 #include "platform/vcl/application.h"
@@ -86,7 +85,7 @@ struct ChildRun {
     double maxRssMb = 0;      // peak resident memory
 };
 
-ChildRun runChild(const std::string& exe)
+ChildRun runChild(const std::string& exe, const char* arg = nullptr)
 {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -103,7 +102,8 @@ ChildRun runChild(const std::string& exe)
     const long long t0 = monotonicNs();
     setenv("KLD_BENCH_T0", std::to_string(t0).c_str(), 1);
     std::string arg0 = exe;
-    char* argv[] = {arg0.data(), nullptr};
+    std::string arg1 = arg != nullptr ? arg : "";
+    char* argv[] = {arg0.data(), arg != nullptr ? arg1.data() : nullptr, nullptr};
     pid_t pid = 0;
     const int err = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -138,42 +138,50 @@ void benchStart(const fs::path& binDir, int runs)
 {
     const std::string program = (binDir / "kld_bench_program").string();
     const std::string bare = (binDir / "kld_bench_bare").string();
-    // Two rounds that are not counted fill the file cache for both.
+    const auto runBareWithText = [&] { return runChild(bare, "--line-edit"); };
+    // Two rounds that are not counted fill the file cache for all three.
     for (int i = 0; i < 2; ++i) {
         runChild(program);
         runChild(bare);
+        runBareWithText();
     }
-    std::vector<double> pWall, bWall, pPaint, bPaint, pRss, bRss, wallRatios, rssRatios;
+    std::vector<double> pWall, bWall, tWall, pPaint, bPaint, tPaint, pRss, bRss, tRss;
+    std::vector<double> wallRatios, rssRatios, textWallRatios, textRssRatios;
     for (int i = 0; i < runs; ++i) {
-        // Alternating, and each in turn first, so that a slow spell of the
-        // machine hits both alike.
-        ChildRun p2, b;
-        if (i % 2 == 0) {
-            p2 = runChild(program);
-            b = runChild(bare);
-        } else {
-            b = runChild(bare);
-            p2 = runChild(program);
+        // Alternating, each in turn first, so that a slow spell of the machine
+        // hits all alike.
+        ChildRun p, b, t;
+        switch (i % 3) {
+        case 0: p = runChild(program); b = runChild(bare); t = runBareWithText(); break;
+        case 1: b = runChild(bare); t = runBareWithText(); p = runChild(program); break;
+        default: t = runBareWithText(); p = runChild(program); b = runChild(bare); break;
         }
-        pWall.push_back(p2.wallMs);
+        pWall.push_back(p.wallMs);
         bWall.push_back(b.wallMs);
-        pPaint.push_back(p2.firstPaintMs);
+        tWall.push_back(t.wallMs);
+        pPaint.push_back(p.firstPaintMs);
         bPaint.push_back(b.firstPaintMs);
-        pRss.push_back(p2.maxRssMb);
+        tPaint.push_back(t.firstPaintMs);
+        pRss.push_back(p.maxRssMb);
         bRss.push_back(b.maxRssMb);
-        wallRatios.push_back(p2.wallMs / b.wallMs);
-        rssRatios.push_back(p2.maxRssMb / b.maxRssMb);
+        tRss.push_back(t.maxRssMb);
+        wallRatios.push_back(p.wallMs / b.wallMs);
+        rssRatios.push_back(p.maxRssMb / b.maxRssMb);
+        textWallRatios.push_back(p.wallMs / t.wallMs);
+        textRssRatios.push_back(p.maxRssMb / t.maxRssMb);
     }
     const double wallRatio = median(wallRatios);
-    const double paintRatio = median(pPaint) / median(bPaint);
     const double rssRatio = median(rssRatios);
-    std::printf("(a) start-up, %d runs each, medians\n", runs);
-    std::printf("    whole process     program %8.1f ms   bare window %8.1f ms   ratio %.2f  (goal <= 1.30: %s)\n",
-                median(pWall), median(bWall), wallRatio, verdict(wallRatio, 1.30));
-    std::printf("    to first paint    program %8.1f ms   bare window %8.1f ms   ratio %.2f\n", median(pPaint),
-                median(bPaint), paintRatio);
-    std::printf("(b) peak memory      program %8.1f MB   bare window %8.1f MB   ratio %.2f  (goal <= 1.25: %s)\n",
-                median(pRss), median(bRss), rssRatio, verdict(rssRatio, 1.25));
+    std::printf("(a) start-up as whole processes, %d runs each, medians (ratio: median of the paired ratios)\n", runs);
+    std::printf("    program %7.1f ms (first paint after %5.1f ms)\n", median(pWall), median(pPaint));
+    std::printf("    bare window %7.1f ms (first paint after %5.1f ms)   ratio %.2f  (goal <= 1.30: %s)\n",
+                median(bWall), median(bPaint), wallRatio, verdict(wallRatio, 1.30));
+    std::printf("    bare window with one line edit %7.1f ms (first paint after %5.1f ms)   ratio %.2f\n",
+                median(tWall), median(tPaint), median(textWallRatios));
+    std::printf("(b) peak memory (max RSS), the same runs\n");
+    std::printf("    program %6.1f MB   bare window %6.1f MB   ratio %.2f  (goal <= 1.25: %s)\n", median(pRss),
+                median(bRss), rssRatio, verdict(rssRatio, 1.25));
+    std::printf("    bare window with one line edit %6.1f MB   ratio %.2f\n", median(tRss), median(textRssRatios));
 }
 
 // ------------------------------------------------------------- calculation
@@ -243,6 +251,8 @@ void benchCalc()
 
     const kld::SheetControls filled = filledSheet();
     Form1->writeControls(filled);
+    // The class as the user would have picked it, with its ZAK.
+    KldU4::werte.zak = kld::zaktest(filled[kld::List::heldtk].index);
     Form1->Button2Click();
     if (dialogs.boxes != 0 || !KldU4::werte.berechnet || Form1->readControls()[kld::Panel::stk].empty())
         throw std::runtime_error("the filled sheet does not calculate");
@@ -250,7 +260,7 @@ void benchCalc()
     const double handler = callsPerSecond([] { Form1->Button2Click(); });
 
     kld::SheetControls c = filled;
-    kld::WorkingValues w;
+    kld::WorkingValues w = KldU4::werte;
     volatile size_t sink = 0;
     const double rules = callsPerSecond([&] {
         if (kld::calculate(c, w) != kld::CalcResult::Done) std::abort();
@@ -296,75 +306,80 @@ std::string plainOf(const std::string& rtf)
     return out;
 }
 
-// What loading a help file into a text area costs: the file read, the reader
-// and the document filled. Median of `repeats` loads, in milliseconds.
-double loadMs(const fs::path& file, QTextDocument& doc, int repeats)
+// Milliseconds of f, median of `repeats` calls; prepare() runs before each
+// call, outside the time.
+double medianMs(int repeats, const std::function<void()>& prepare, const std::function<void()>& f)
 {
     std::vector<double> ms;
     for (int i = 0; i < repeats; ++i) {
+        prepare();
         const long long t0 = monotonicNs();
-        const std::string bytes = readAll(file);
-        const kld::rtf::Document d = kld::rtf::read(bytes);
-        kld::rtf::fillDocument(doc, d);
+        f();
         ms.push_back(static_cast<double>(monotonicNs() - t0) / 1e6);
     }
     return median(ms);
 }
 
+// The help window's own load: the focus enters the text area of a new help
+// window for the first time (RichEdit1Enter reads "Update V 1.26.txt" from the
+// working folder and fills the text area). Median of `repeats`.
+double helpWindowLoadMs(const fs::path& work, const std::string& bytes, int repeats)
+{
+    writeAll(work / KldU5::kHelpFile, bytes);
+    std::unique_ptr<TForm4> window;
+    const double ms = medianMs(
+        repeats,
+        [&] {
+            window.reset();
+            // Hidden: shown, the window would give its text area the focus,
+            // and the load would run before the clock starts.
+            window = std::make_unique<TForm4>();
+            QApplication::processEvents();
+        },
+        [&] { window->RichEdit1Enter(); });
+    if (window->RichEdit1->document()->isEmpty()) throw std::runtime_error("the help window stayed empty");
+    window.reset();
+    Form4 = nullptr;
+    return ms;
+}
+
 void benchHelp(const fs::path& sourceDir, const fs::path& work)
 {
-    const std::string shipped = readAll(sourceDir / "data" / "Update V 1.26.txt");
+    const std::string shipped = readAll(sourceDir / "data" / KldU5::kHelpFile);
     struct Size {
         const char* name;
-        size_t bytes;
-        double rtfMs = 0, plainMs = 0, rtfViewMs = 0, plainViewMs = 0;
-        size_t rtfBytes = 0, plainBytes = 0;
+        size_t target;
+        std::string rtf, plain;
+        double rtfMs = 0, plainMs = 0;              // the help window's load
+        double rtfReadMs = 0, plainReadMs = 0;      // kld::rtf::read alone
+        double perMb() const { return rtfMs / (static_cast<double>(rtf.size()) / (1 << 20)); }
     };
-    std::vector<Size> sizes = {{"1 MB", 1u << 20}, {"5 MB", 5u << 20}};
+    std::vector<Size> sizes(2);
+    sizes[0].name = "1 MB";
+    sizes[0].target = 1u << 20;
+    sizes[1].name = "5 MB";
+    sizes[1].target = 5u << 20;
     for (Size& s : sizes) {
-        const std::string rtf = bigRtf(shipped, s.bytes);
-        const std::string plain = plainOf(rtf);
-        s.rtfBytes = rtf.size();
-        s.plainBytes = plain.size();
-        const fs::path rtfFile = work / "help.rtf";
-        const fs::path plainFile = work / "help.txt";
-        writeAll(rtfFile, rtf);
-        writeAll(plainFile, plain);
-        {
-            // A document of its own, as the reader fills it.
-            QTextDocument rtfDoc, plainDoc;
-            s.rtfMs = loadMs(rtfFile, rtfDoc, 5);
-            s.plainMs = loadMs(plainFile, plainDoc, 5);
-        }
-        {
-            // The document of a text area the size of the help window, hidden:
-            // the document has a layout that follows every insertion.
-            QTextEdit rtfView, plainView;
-            for (QTextEdit* v : {&rtfView, &plainView}) {
-                v->setReadOnly(true);
-                v->resize(477, 450);
-            }
-            s.rtfViewMs = loadMs(rtfFile, *rtfView.document(), 3);
-            s.plainViewMs = loadMs(plainFile, *plainView.document(), 3);
-        }
+        s.rtf = bigRtf(shipped, s.target);
+        s.plain = plainOf(s.rtf);
+        s.rtfMs = helpWindowLoadMs(work, s.rtf, 5);
+        s.plainMs = helpWindowLoadMs(work, s.plain, 5);
+        volatile size_t sink = 0;
+        s.rtfReadMs = medianMs(5, [] {}, [&] { sink = sink + kld::rtf::read(s.rtf).paragraphs.size(); });
+        s.plainReadMs = medianMs(5, [] {}, [&] { sink = sink + kld::rtf::read(s.plain).paragraphs.size(); });
     }
-    std::printf("(d) help text: read + kld::rtf::read + fillDocument, medians\n");
+    std::printf("(d) help text loaded into the help window (RichEdit1Enter of a new TForm4), medians of 5\n");
     for (const Size& s : sizes) {
-        std::printf("    %s rich text (%zu bytes)   document %8.1f ms   plain text (%zu bytes) %8.1f ms   ratio %.2f  "
-                    "(goal <= 3: %s)\n",
-                    s.name, s.rtfBytes, s.rtfMs, s.plainBytes, s.plainMs, s.rtfMs / s.plainMs,
-                    verdict(s.rtfMs / s.plainMs, 3.0));
-        std::printf("    %s in a text area             rich %8.1f ms   plain %8.1f ms   ratio %.2f\n", s.name,
-                    s.rtfViewMs, s.plainViewMs, s.rtfViewMs / s.plainViewMs);
+        const double ratio = s.rtfMs / s.plainMs;
+        std::printf("    %s  rich text %8zu bytes %7.1f ms   the same text as plain text %8zu bytes %7.1f ms   "
+                    "ratio %.2f  (goal <= 3: %s)\n",
+                    s.name, s.rtf.size(), s.rtfMs, s.plain.size(), s.plainMs, ratio, verdict(ratio, 3.0));
+        std::printf("          of which kld::rtf::read: rich text %7.1f ms, plain text %7.1f ms\n", s.rtfReadMs,
+                    s.plainReadMs);
     }
-    const double perMb1 = sizes[0].rtfMs / (static_cast<double>(sizes[0].rtfBytes) / (1 << 20));
-    const double perMb5 = sizes[1].rtfMs / (static_cast<double>(sizes[1].rtfBytes) / (1 << 20));
-    std::printf("    linear in size: rich text %.1f ms per MB at 1 MB, %.1f ms per MB at 5 MB (x%.2f)\n", perMb1,
-                perMb5, perMb5 / perMb1);
-    const double viewPerMb1 = sizes[0].rtfViewMs / (static_cast<double>(sizes[0].rtfBytes) / (1 << 20));
-    const double viewPerMb5 = sizes[1].rtfViewMs / (static_cast<double>(sizes[1].rtfBytes) / (1 << 20));
-    std::printf("                    in a text area %.1f ms per MB at 1 MB, %.1f ms per MB at 5 MB (x%.2f)\n",
-                viewPerMb1, viewPerMb5, viewPerMb5 / viewPerMb1);
+    const double growth = sizes[1].perMb() / sizes[0].perMb();
+    std::printf("    linear in size: rich text %.1f ms per MB at 1 MB, %.1f ms per MB at 5 MB (x%.2f; goal: about 1)\n",
+                sizes[0].perMb(), sizes[1].perMb(), growth);
 }
 
 // The offscreen platform warns about window hints it cannot pass on; that says
@@ -405,6 +420,13 @@ int main(int argc, char** argv)
         const fs::path work = pattern;
         fs::copy(sourceDir / "data", work, fs::copy_options::recursive);
         fs::current_path(work);
+        // Qt wants a private run-time folder; the same one serves every process.
+        if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+            const fs::path runtime = work / "runtime";
+            fs::create_directory(runtime);
+            fs::permissions(runtime, fs::perms::owner_all);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
 
         std::printf("Kld-Zurez benchmarks (Release build, offscreen platform)\n");
         if (parts.count("start")) benchStart(binDir, runs);

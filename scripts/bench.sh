@@ -6,8 +6,15 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] && jobs=2
-cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DKLD_BUILD_BENCH=ON \
-  -DKLD_BUILD_TESTS=OFF -DKLD_SANITIZE=OFF >/dev/null
-cmake --build "$top/build-bench" -j"$jobs" --target kld_bench -- --no-print-directory >/dev/null
+build="$top/build-bench"
+mkdir -p "$build"
+# The build speaks only when it fails.
+if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKLD_BUILD_BENCH=ON \
+         -DKLD_BUILD_TESTS=OFF -DKLD_SANITIZE=OFF &&
+       cmake --build "$build" -j"$jobs" --target kld_bench; } >"$build/bench-build.log" 2>&1; then
+  tail -40 "$build/bench-build.log"
+  echo "bench.sh: the benchmarks do not build (whole log: $build/bench-build.log)"
+  exit 2
+fi
 export QT_QPA_PLATFORM=offscreen
-exec "$top/build-bench/bench/kld_bench" "$@"
+exec "$build/bench/kld_bench" "$@"
