@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the character sheet with its menu, buttons and file dialogs.
 #include <cstdint>
+#include <string>
 
 #include "platform/rtl/random.h"
 #include "platform/vcl/controls.h"
@@ -70,6 +71,9 @@ public:
     void heldtkChange();
     void Speichern1Click();
     void Laden1Click();
+    // Loads a hero named on the command line or dropped on the window, exactly as
+    // "&Laden" does when that name is confirmed in its dialog.
+    void OpenHero(const std::string& fileName);
     void Berechnen1Click();
     void Neu1Click();
     void Talente1Click();
@@ -88,6 +92,8 @@ public:
     vcl::TComboBox* list(kld::List l) const { return m_lists[static_cast<int>(l)]; }
 
 private:
+    // The body of "&Laden" for the name the open dialog holds.
+    void ladeHeld();
     void buildLayout();
     void buildMenu();
     void buildTabOrder();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/rtl/datafiles.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/paths.h"
 
@@ -90,7 +91,10 @@ void TForm4::RichEdit1Enter()
     // The name is appended as it stands: in the root folder this gives a doubled
     // separator, which names the same file.
     const std::string path = KldU5::verz + kld::kPathSep + KldU5::kHelpFile;
-    RichEdit1->LoadFromBytes(readHelpText(path));
+    // A help text in the working folder wins. After a save or load has moved the
+    // working folder to a hero's folder, the one the program came with is still
+    // found; when there is none anywhere, the message names the path above.
+    RichEdit1->LoadFromBytes(readHelpText(kld::dataFilePath(path, KldU5::kHelpFile)));
 }
 
 void TForm4::Exit1Click() { Close(); }

@@ -15,7 +15,8 @@ public:
     vcl::TMenuItem* Exit1;
     vcl::TRichEdit* RichEdit1;
 
-    // The focus entered the text area: loads the help text from the working folder.
+    // The focus entered the text area: loads the help text (working folder first,
+    // then the folders of kld::dataFolders()).
     void RichEdit1Enter();
     void Exit1Click();
 
@@ -30,7 +31,7 @@ extern TForm4* Form4;
 namespace KldU5 {
 // The working folder at the last load of the help text.
 extern std::string verz;
-// The help text, in the working folder.
+// The help text, looked for in the working folder first.
 inline constexpr const char* kHelpFile = "Update V 1.26.txt";
 // A help text is a few kilobytes. A file larger than this is refused rather than
 // read, so a wrong or damaged file cannot eat the machine's memory.

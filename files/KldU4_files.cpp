@@ -39,6 +39,17 @@ void TForm1::Speichern1Click()
 void TForm1::Laden1Click()
 {
     if (!OpenDialog1.Execute()) return;
+    ladeHeld();
+}
+
+void TForm1::OpenHero(const std::string& fileName)
+{
+    OpenDialog1.Confirm(fileName);
+    ladeHeld();
+}
+
+void TForm1::ladeHeld()
+{
     KldU4::werte.berechnet = true;
     const std::string fileName = OpenDialog1.FileName;
     if (!kld::fileExists(fileName)) return;

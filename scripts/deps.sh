@@ -4,9 +4,12 @@
 # Usage: scripts/deps.sh [run|test]
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev libjpeg62-turbo-dev fonts-liberation)
+# qt6-translations-l10n: Qt's German texts (file dialogs, standard buttons, context menus).
+packages=(cmake g++ make qt6-base-dev libjpeg62-turbo-dev fonts-liberation qt6-translations-l10n)
 if [ "${1:-run}" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils clang libclang-rt-14-dev)
+  # Validators for the menu entry, the AppStream data, the MIME type and the manual pages.
+  packages+=(desktop-file-utils appstream shared-mime-info man-db)
 fi
 
 missing=()

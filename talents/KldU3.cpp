@@ -1,5 +1,6 @@
 #include "talents/KldU3.h"
 
+#include "platform/rtl/datafiles.h"
 #include "platform/rtl/intconv.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rawfile.h"
@@ -68,7 +69,10 @@ TForm3::TForm3()
 void TForm3::FormCreate()
 {
     RemoveMaximize();
-    kld::FileSource file(kld::nativePath(KldU3::kTalentList));
+    // The list in the working folder wins; a program started elsewhere finds the
+    // one it came with.
+    const std::string listName = kld::nativePath(KldU3::kTalentList);
+    kld::FileSource file(kld::dataFilePath(listName, listName));
     kld::LineReader reader(file);
     const kld::TalentCaptions captions = kld::readTalentList(reader);
     for (size_t g = 0; g < Panel.size(); ++g)

@@ -1,10 +1,24 @@
 #include "platform/vcl/filedialogs.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <unistd.h>
 
 #include "platform/rtl/paths.h"
 
 namespace vcl {
+
+std::string TFileDialog::StartFolder() const
+{
+    const std::string initial = kld::nativePath(InitialDir);
+    if (kld::dirExists(initial)) return initial;
+    // Never the working folder: the menu entry may start the program in a folder
+    // the user cannot write to.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && kld::dirExists(documents.toStdString())) return documents.toStdString();
+    const std::string home = QDir::homePath().toStdString();
+    return kld::dirExists(home) ? home : kld::currentDir();
+}
 
 bool TFileDialog::Execute()
 {
@@ -12,18 +26,23 @@ bool TFileDialog::Execute()
     r.kind = m_kind;
     r.filter = Filter;
     r.defaultExt = DefaultExt;
-    if (!FileName.empty() && kld::dirExists(kld::folderOf(FileName))) {
+    r.fileName = FileName;
+    if (!FileName.empty() && kld::dirExists(kld::folderOf(FileName)))
         r.folder = kld::folderOf(FileName);
-        r.fileName = FileName;
-    } else {
-        const std::string initial = kld::nativePath(InitialDir);
-        // A start folder that does not exist gives way to the working folder.
-        r.folder = kld::dirExists(initial) ? initial : kld::currentDir();
-        r.fileName = FileName;
-    }
+    else
+        r.folder = StartFolder();
     auto chosen = dialogs().fileDialog(r);
     if (!chosen || chosen->empty()) return false;
-    std::string name = *chosen;
+    Confirm(*chosen);
+    return true;
+}
+
+void TFileDialog::Confirm(const std::string& chosen)
+{
+    std::string name = chosen;
+    if (name.empty()) return;
+    if (name.front() != kld::kPathSep)
+        name = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(name))).toStdString();
     if (!DefaultExt.empty() && kld::baseName(name).find('.') == std::string::npos) name += "." + DefaultExt;
     FileName = name;
     // Like the classic Windows dialogs, a confirmed dialog leaves the working
@@ -34,7 +53,6 @@ bool TFileDialog::Execute()
             // The folder was just there; if it went away the working folder simply stays.
         }
     }
-    return true;
 }
 
 } // namespace vcl

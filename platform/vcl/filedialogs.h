@@ -13,10 +13,19 @@ public:
     explicit TFileDialog(FileDialogRequest::Kind kind) : m_kind(kind) {}
     std::string Filter;       // "Description (*.ext)|*.ext"
     std::string DefaultExt;   // appended to a name typed without an extension
-    std::string InitialDir;   // written the Windows way, e.g. "c:\kld"
+    std::string InitialDir;   // written the Windows way, e.g. "c:\kld" (~/kld here)
     std::string FileName;     // the full name last confirmed
     // Runs the dialog; true when the user confirmed a name.
     bool Execute();
+    // Takes a name as if the user had confirmed it in the dialog (a hero given on
+    // the command line or dropped on a window): a relative name is taken from the
+    // working folder, the default extension is added to a name without one, the
+    // dialog keeps the full name and the working folder moves to its folder.
+    void Confirm(const std::string& name);
+
+    // The folder a dialog starts in while it has no name yet: the initial folder
+    // when it exists, else the user's documents folder, else the home folder.
+    std::string StartFolder() const;
 private:
     FileDialogRequest::Kind m_kind;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/startup.h"
+#include "platform/rtl/datafiles.h"
 #include "platform/rtl/paths.h"
 
 namespace kldtest {
@@ -24,6 +25,8 @@ void ProgramTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     m_oldCwd = kld::currentDir();
+    // Only the working folder holds data files unless a test names more folders.
+    kld::setDataFolders({});
     std::filesystem::copy(std::filesystem::path(KLD_SOURCE_DIR) / "data", m_dir.path().toStdString(),
                           std::filesystem::copy_options::recursive);
     ASSERT_EQ(::chdir(m_dir.path().toLocal8Bit().constData()), 0);
@@ -50,6 +53,7 @@ void ProgramTest::TearDown()
     Form4 = nullptr;
     KldU4::wuerfel = &KldU4::zufall;
     processEvents();
+    kld::setDataFolders({});
     if (!m_oldCwd.empty()) (void)::chdir(m_oldCwd.c_str());
 }
 

@@ -1,0 +1,50 @@
+#include "platform/rtl/datafiles.h"
+
+#include "platform/rtl/paths.h"
+
+namespace kld {
+namespace {
+
+std::vector<std::string>& folders()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+std::string joined(const std::string& folder, std::string_view name)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != kPathSep) path += kPathSep;
+    path += nativePath(name);
+    return path;
+}
+
+} // namespace
+
+void setDataFolders(std::vector<std::string> list) { folders() = std::move(list); }
+
+const std::vector<std::string>& dataFolders() { return folders(); }
+
+std::string dataFilePath(const std::string& inWorkingFolder, std::string_view relativeName)
+{
+    if (fileExists(inWorkingFolder)) return inWorkingFolder;
+    for (const std::string& folder : folders()) {
+        if (folder.empty()) continue;
+        const std::string candidate = joined(folder, relativeName);
+        if (fileExists(candidate)) return candidate;
+    }
+    return inWorkingFolder;
+}
+
+std::string programDataFolder(const std::string& programFolder, std::string_view installedRelative,
+                              const std::string& sourceDataFolder)
+{
+    if (!programFolder.empty() && !installedRelative.empty()) {
+        const std::string installed = joined(programFolder, installedRelative);
+        if (dirExists(installed)) return installed;
+    }
+    if (dirExists(sourceDataFolder)) return sourceDataFolder;
+    return {};
+}
+
+} // namespace kld

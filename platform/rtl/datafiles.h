@@ -1,0 +1,30 @@
+#pragma once
+// Where the program finds the files that come with it (the talent list and the
+// help text). Each is looked for in the working folder first, under the name the
+// program has always used there, so a file in that folder still wins. When it is
+// not there, the folder the program was started in and then the program's data
+// folder are searched. The program sets these folders at start; while none are
+// set, only the working folder counts.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kld {
+
+// The folders searched, in order, after the working folder.
+void setDataFolders(std::vector<std::string> folders);
+const std::vector<std::string>& dataFolders();
+
+// The file to open: `inWorkingFolder` when that file exists, else `relativeName`
+// in the first data folder that holds it, else `inWorkingFolder` again, so that a
+// file found nowhere fails with the same name and message as always.
+std::string dataFilePath(const std::string& inWorkingFolder, std::string_view relativeName);
+
+// The data folder of a program file in `programFolder`: `installedRelative`
+// (e.g. "../share/kld-zurez") below it when that folder exists, as in an
+// installed program; else `sourceDataFolder` when that exists, as for a program
+// run from its build folder; else "".
+std::string programDataFolder(const std::string& programFolder, std::string_view installedRelative,
+                              const std::string& sourceDataFolder);
+
+} // namespace kld

@@ -1,0 +1,450 @@
+// The program as an installed desktop program: Qt's own texts in German, data
+// files found from any folder, the file dialogs' start folder, and heroes opened
+// from the command line or dropped on the main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTranslator>
+#include <QUrl>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/startup.h"
+#include "files/charfile.h"
+#include "platform/rtl/datafiles.h"
+#include "platform/rtl/paths.h"
+#include "platform/vcl/filedrop.h"
+#include "platform/vcl/germantexts.h"
+#include "sheet/sheet.h"
+
+#include "support/program_fixture.h"
+
+namespace kldtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Qt's own texts. The tests run under LANG=C, so English would show through
+// wherever the translation is missing.
+
+class GermanTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldLocale = QLocale();
+        german = vcl::InstallGermanTexts();
+        ASSERT_NE(german, nullptr) << "qtbase_de not found (Debian: qt6-translations-l10n)";
+    }
+    void TearDown() override
+    {
+        german.reset();
+        QLocale::setDefault(m_oldLocale);
+    }
+    std::unique_ptr<QTranslator> german;
+
+private:
+    QLocale m_oldLocale;
+};
+
+// The file dialog as the program's dialog service sets it up.
+QString dialogTitle(QFileDialog::AcceptMode mode)
+{
+    QFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(mode);
+    return dlg.windowTitle();
+}
+
+TEST_F(GermanTexts, FileDialogsSpeakGerman)
+{
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    EXPECT_EQ(dialogTitle(QFileDialog::AcceptSave), QStringLiteral("Speichern unter"));
+    EXPECT_EQ(dialogTitle(QFileDialog::AcceptOpen), QStringLiteral("Öffnen"));
+
+    QFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    auto* lookIn = dlg.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text(), QStringLiteral("Suchen in:"));
+    auto* buttons = dlg.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QStringList captions;
+    for (QAbstractButton* b : buttons->buttons()) captions << b->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Abbrechen"))) << captions.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Speichern"))) << captions.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(GermanTexts, EntryFieldContextMenuSpeaksGerman)
+{
+    QLineEdit edit(QStringLiteral("12"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries << a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    const std::string all = entries.join(QLatin1Char(',')).toStdString();
+    for (const char* english : {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"})
+        EXPECT_FALSE(entries.contains(QLatin1String(english))) << english << " in " << all;
+    EXPECT_TRUE(entries.contains(QStringLiteral("Rückgängig"))) << all;
+    EXPECT_TRUE(entries.contains(QStringLiteral("Alles auswählen"))) << all;
+}
+
+// ---------------------------------------------------------------------------
+// The talent list and the help text found from other folders.
+
+class DataFromAnywhere : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(m_other.isValid());
+    }
+    // A second folder (the start folder, the data folder, a hero's folder).
+    std::string other(const std::string& name = {}) const
+    {
+        return name.empty() ? m_other.path().toStdString() : m_other.path().toStdString() + "/" + name;
+    }
+    // A talent list whose first heading names where it lies.
+    static std::string listNamed(const std::string& heading) { return "#1\r\n*" + heading + "\r\n"; }
+    // Starts the windows anew, as a new run of the program.
+    void restart()
+    {
+        if (app) {
+            app.reset();
+            processEvents();
+        }
+        start();
+    }
+    void showHelp()
+    {
+        f1->Hilfe2->Action()->trigger();
+        processEvents();
+    }
+
+private:
+    QTemporaryDir m_other;
+};
+
+TEST_F(DataFromAnywhere, TalentListFromTheWorkingFolderThenTheStartFolderThenTheDataFolder)
+{
+    struct Case {
+        const char* what;
+        bool inWork, inStart, inData;
+        const char* panel1;  // "" for an error box "Datei nicht gefunden."
+    };
+    const Case cases[] = {
+        {"working folder wins", true, true, true, "Arbeit"},
+        {"start folder", false, true, true, "Start"},
+        {"data folder", false, false, true, "Daten"},
+        {"nowhere", false, false, false, ""},
+    };
+    const std::string start = other("start"), data = other("data");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("dats/talente.txt"));
+        fs::remove_all(start);
+        fs::remove_all(data);
+        if (c.inWork) writeFile("dats/talente.txt", listNamed("Arbeit"));
+        if (c.inStart) writeFile(start + "/dats/talente.txt", listNamed("Start"));
+        if (c.inData) writeFile(data + "/dats/talente.txt", listNamed("Daten"));
+        kld::setDataFolders({start, data});
+        dialogs.boxes.clear();
+        restart();
+        if (*c.panel1) {
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+            EXPECT_EQ(Form3->Panel[0]->Caption(), c.panel1);
+        } else {
+            EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Datei nicht gefunden."});
+            EXPECT_EQ(Form3->Panel[0]->Caption(), "Talent-Gruppe");
+        }
+    }
+}
+
+TEST_F(DataFromAnywhere, HelpTextStillFoundAfterASaveMovedTheWorkingFolder)
+{
+    // The program was started in its data folder (as the menu entry does); a
+    // save then moves the working folder to the hero's folder, which has no help text.
+    kld::setDataFolders({dir(), other("nodata")});
+    start();
+    f1->grok->SetText("180");
+    pick(f1->schik, 1);
+    pick(f1->heldtk, 3);
+    f1->Button2->Click();
+    dialogs.files.push_back(other("Barde.kld"));
+    f1->Speichern1->Click();
+    ASSERT_EQ(kld::currentDir(), fs::canonical(other()).string());
+    showHelp();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+    EXPECT_TRUE(Form4->RichEdit1->toPlainText().contains(QStringLiteral("Willkommen!")));
+}
+
+TEST_F(DataFromAnywhere, HelpTextInTheWorkingFolderWinsAndNoneAnywhereNamesTheWorkingFolder)
+{
+    writeFile(other("Update V 1.26.txt"), "aus dem Datenordner");
+    for (bool inWork : {true, false}) {
+        SCOPED_TRACE(inWork ? "in the working folder" : "nowhere but the data folder");
+        if (!inWork) fs::remove(path("Update V 1.26.txt"));
+        kld::setDataFolders({dir(), other()});
+        restart();
+        showHelp();
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(Form4->RichEdit1->toPlainText().contains(QStringLiteral("Willkommen!")), inWork);
+        EXPECT_EQ(Form4->RichEdit1->toPlainText() == QStringLiteral("aus dem Datenordner"), !inWork);
+    }
+    // Found nowhere: the message names the file in the working folder, as always.
+    fs::remove(other("Update V 1.26.txt"));
+    restart();
+    showHelp();
+    const std::string cwd = kld::currentDir();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Datei " + cwd + "/Update V 1.26.txt kann nicht geöffnet werden."});
+}
+
+// ---------------------------------------------------------------------------
+// Where the file dialogs start.
+
+class DialogStartFolder : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(m_home.isValid());
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* v = std::getenv(var);
+            m_saved.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        setenv("HOME", home().c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        for (const auto& [var, value] : m_saved) {
+            if (value)
+                setenv(var.c_str(), value->c_str(), 1);
+            else
+                unsetenv(var.c_str());
+        }
+    }
+    std::string home() const { return m_home.path().toStdString(); }
+
+private:
+    QTemporaryDir m_home;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(DialogStartFolder, KldFolderElseDocumentsElseHomeNeverTheWorkingFolder)
+{
+    struct Case {
+        const char* what;
+        const char* folders;   // made below the home folder, ';'-separated
+        const char* userDirs;  // the desktop's user-dirs.dirs, or nullptr
+        const char* expected;  // below the home folder
+    };
+    const Case cases[] = {
+        {"home folder only", "", nullptr, ""},
+        {"documents folder", "Documents", nullptr, "/Documents"},
+        {"German desktop's documents folder", "Dokumente", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/Dokumente"},
+        {"named documents folder missing", "", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", ""},
+        {"kld folder wins", "kld;Documents", nullptr, "/kld"},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home());
+        fs::create_directories(home());
+        for (const QString& f : QString::fromLatin1(c.folders).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            fs::create_directories(home() + "/" + f.toStdString());
+        if (c.userDirs) writeFile(home() + "/.config/user-dirs.dirs", c.userDirs);
+        for (vcl::TFileDialog* d : {static_cast<vcl::TFileDialog*>(&f1->SaveDialog1),
+                                    static_cast<vcl::TFileDialog*>(&f1->OpenDialog1)}) {
+            dialogs.files.push_back(std::nullopt);
+            ASSERT_FALSE(d->Execute());
+            EXPECT_EQ(dialogs.fileRequests.back().folder, home() + c.expected);
+            EXPECT_EQ(dialogs.fileRequests.back().fileName, "");
+        }
+    }
+    // After a confirmed name the dialog proposes it, in its folder.
+    dialogs.files.push_back(home() + "/kld/Barde");
+    f1->OpenDialog1.Execute();
+    dialogs.files.push_back(std::nullopt);
+    f1->OpenDialog1.Execute();
+    EXPECT_EQ(dialogs.fileRequests.back().folder, home() + "/kld");
+    EXPECT_EQ(dialogs.fileRequests.back().fileName, home() + "/kld/Barde.kld");
+}
+
+// ---------------------------------------------------------------------------
+// A hero named on the command line or dropped on the main window.
+
+TEST(HeroArgument, FirstArgumentAfterTheProgram)
+{
+    struct Case {
+        QStringList arguments;
+        std::optional<std::string> hero;
+    };
+    const Case cases[] = {
+        {{"KldZurez"}, std::nullopt},
+        {{}, std::nullopt},
+        {{"KldZurez", "held.kld"}, "held.kld"},
+        {{"KldZurez", "/home/a/Helden/Gänse Liesl.kld", "zweiter.kld"}, "/home/a/Helden/Gänse Liesl.kld"},
+        {{"KldZurez", "--", "-x.kld"}, "-x.kld"},
+        {{"KldZurez", "--"}, std::nullopt},
+        {{"KldZurez", ""}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(kld::heroArgument(c.arguments), c.hero);
+    }
+}
+
+class OpenHero : public ProgramTest {
+protected:
+    // A calculated Magier of the given AUSS.
+    static std::string hero(int32_t auss)
+    {
+        kld::CharRecords r{};
+        r.fill(12);
+        r[0] = auss;
+        r[31] = 27;
+        return kld::recordsToBytes(r);
+    }
+    // Drops the file on an element of the main window as a file manager does.
+    static bool drop(QWidget* target, const QString& file)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        data.setText(file);
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        processEvents();
+        return dropped.isAccepted();
+    }
+};
+
+TEST_F(OpenHero, ArgumentLoadsAsLadenWithThatNameAndTheDialogProposesIt)
+{
+    fs::create_directories(path("Helden"));
+    writeFile("Helden/magier.kld", hero(25));
+    writeFile("Helden/magier.tkl", std::string(50, '\x07'));
+    start();
+    // A name relative to the working folder, without its extension, as typed in a terminal.
+    kld::openHero("Helden/magier");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(f1->aussk->Text(), "25");
+    EXPECT_EQ(f1->heldtk->Text(), "Magier");
+    EXPECT_EQ(f1->zakon->Caption(), "ZAK");
+    EXPECT_TRUE(KldU3::tal.talgesetzt);
+    EXPECT_EQ(KldU3::tal.talwerte[49], 7);
+    EXPECT_TRUE(KldU4::werte.berechnet);
+    EXPECT_EQ(kld::currentDir(), path("Helden"));
+    dialogs.files.push_back(std::nullopt);
+    f1->Laden1->Click();
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].fileName, path("Helden/magier.kld"));
+    EXPECT_EQ(dialogs.fileRequests[0].folder, path("Helden"));
+    EXPECT_EQ(KldU4::werte.berechnet, true);
+}
+
+TEST_F(OpenHero, BadFilesGiveTheMessagesOfLaden)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;  // written unless empty
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"missing: nothing said", "fehlt.kld", "", {}},
+        {"short", "kurz.kld", hero(20).substr(0, 100), {"Versuch hinter dem Dateiende zu lesen."}},
+        {"a folder of that name", "ordner.kld", "", {}},
+    };
+    fs::create_directories(path("ordner.kld"));
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.bytes.empty()) writeFile(c.name, c.bytes);
+        dialogs.boxes.clear();
+        KldU4::werte.berechnet = false;
+        kld::openHero(path(c.name));
+        EXPECT_EQ(dialogs.texts(), c.boxes);
+        EXPECT_EQ(f1->readControls(), kld::startSheet());
+        EXPECT_TRUE(KldU4::werte.berechnet);
+        EXPECT_EQ(f1->OpenDialog1.FileName, path(c.name));
+    }
+}
+
+TEST_F(OpenHero, UnreadableFileGivesTheAccessError)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    writeFile("gesperrt.kld", hero(20));
+    fs::permissions(path("gesperrt.kld"), fs::perms::none);
+    start();
+    kld::openHero(path("gesperrt.kld"));
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Dateizugriff verweigert."});
+}
+
+TEST_F(OpenHero, DroppedCharacterFileLoadsOnTheWindowAndOnItsEntryFields)
+{
+    writeFile("a.kld", hero(21));
+    writeFile("b.KLD", hero(22));
+    writeFile("c.txt", hero(23));
+    start();
+    EXPECT_TRUE(f1->acceptDrops());
+    EXPECT_TRUE(drop(f1, QString::fromStdString(path("a.kld"))));
+    EXPECT_EQ(f1->aussk->Text(), "21");
+    // An entry field would otherwise take the file's name as text.
+    EXPECT_TRUE(drop(f1->klk, QString::fromStdString(path("b.KLD"))));
+    EXPECT_EQ(f1->aussk->Text(), "22");
+    EXPECT_EQ(f1->klk->Text(), "12");
+    // Other files are not taken.
+    EXPECT_FALSE(drop(f1, QString::fromStdString(path("c.txt"))));
+    EXPECT_EQ(f1->aussk->Text(), "22");
+    // A short file dropped: the message of "&Laden", the sheet stays.
+    writeFile("kurz.kld", "abc");
+    EXPECT_TRUE(drop(f1->Panel1, QString::fromStdString(path("kurz.kld"))));
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Versuch hinter dem Dateiende zu lesen."});
+    EXPECT_EQ(f1->aussk->Text(), "22");
+    EXPECT_EQ(f1->OpenDialog1.FileName, path("kurz.kld"));
+}
+
+TEST(DroppedFile, FirstLocalFileWithTheExtension)
+{
+    struct Case {
+        QList<QUrl> urls;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{QUrl::fromLocalFile("/h/a.txt")}, ""},
+        {{QUrl("https://example.org/a.kld")}, ""},
+        {{QUrl::fromLocalFile("/h/a.txt"), QUrl::fromLocalFile("/h/b.kld"), QUrl::fromLocalFile("/h/c.kld")},
+         "/h/b.kld"},
+        {{QUrl::fromLocalFile("/h/Große Helden/ä.Kld")}, "/h/Große Helden/ä.Kld"},
+        {{QUrl::fromLocalFile("/h/a.kld.bak")}, ""},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setUrls(c.urls);
+        EXPECT_EQ(vcl::droppedFile(&data, "kld"), c.expected);
+    }
+    QMimeData textOnly;
+    textOnly.setText(QStringLiteral("/h/a.kld"));
+    EXPECT_EQ(vcl::droppedFile(&textOnly, "kld"), "");
+    EXPECT_EQ(vcl::droppedFile(nullptr, "kld"), "");
+}
+
+} // namespace
+} // namespace kldtest
