@@ -1,13 +1,14 @@
 # Installing the program like a desktop program, and the Debian package.
 #
-#   <prefix>/bin/KldZurez, <prefix>/bin/kldsheet    the programs (app/, tools/)
+#   <prefix>/games/KldZurez, <prefix>/games/kldsheet  the programs (app/, tools/)
 #   <prefix>/share/kld-zurez/dats/talente.txt       the talent list
 #   <prefix>/share/kld-zurez/Update V 1.26.txt      the help text
 #   <prefix>/share/applications/kld-zurez.desktop   the menu entry, opens .kld files
 #   <prefix>/share/mime/packages/kld-zurez.xml      the type of character files
 #   <prefix>/share/metainfo/org.example.kldzurez.metainfo.xml   for software centres
 #   <prefix>/share/icons/hicolor/*/{apps,mimetypes}/            program and file icons
-#   <prefix>/share/man/de/man1/{KldZurez,kldsheet}.1.gz         German manual pages
+#   <prefix>/share/man/de/man6/{KldZurez,kldsheet}.6.gz         German manual pages
+#   <prefix>/share/man/man6/{KldZurez,kldsheet}.6.gz            English manual pages
 #   <prefix>/share/doc/kld-zurez/{copyright,changelog.gz}
 #
 # The program finds its data files relative to itself (share/kld-zurez of the same
@@ -20,7 +21,17 @@ set(KLD_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 install(FILES ${PROJECT_SOURCE_DIR}/data/dats/talente.txt DESTINATION ${KLD_DATA_SUBDIR}/dats)
 install(FILES "${PROJECT_SOURCE_DIR}/data/Update V 1.26.txt" DESTINATION ${KLD_DATA_SUBDIR})
 
-install(FILES ${KLD_PACKAGING}/kld-zurez.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry names the program with its full path, filled in when installing,
+# not when configuring, so that "cmake --install --prefix" and the package (which
+# installs into /usr) each get the folder they really install into.
+set(KLD_DESKTOP_IN ${KLD_PACKAGING}/kld-zurez.desktop.in)
+set(KLD_DESKTOP_OUT ${CMAKE_CURRENT_BINARY_DIR}/kld-zurez.desktop)
+install(CODE "
+  set(KLD_PROGRAM_PATH \"\${CMAKE_INSTALL_PREFIX}/${KLD_PROGRAM_DIR}/KldZurez\")
+  configure_file(\"${KLD_DESKTOP_IN}\" \"${KLD_DESKTOP_OUT}\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
+       TYPE FILE FILES \"${KLD_DESKTOP_OUT}\")
+")
 install(FILES ${KLD_PACKAGING}/kld-zurez-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME kld-zurez.xml)
 install(FILES ${KLD_PACKAGING}/org.example.kldzurez.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -42,21 +53,24 @@ install(FILES ${KLD_ICONS}/application-x-kelderon-held.svg
 find_program(KLD_GZIP gzip REQUIRED)
 set(KLD_GZ_DIR ${CMAKE_CURRENT_BINARY_DIR}/gz)
 set(KLD_GZ_FILES)
-foreach(pair "man/KldZurez.1|KldZurez.1.gz" "man/kldsheet.1|kldsheet.1.gz" "changelog|changelog.gz")
+foreach(pair "man/de/KldZurez.6|de/KldZurez.6.gz" "man/de/kldsheet.6|de/kldsheet.6.gz"
+             "man/en/KldZurez.6|en/KldZurez.6.gz" "man/en/kldsheet.6|en/kldsheet.6.gz" "changelog|changelog.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 in)
   list(GET pair 1 out)
   add_custom_command(
     OUTPUT ${KLD_GZ_DIR}/${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KLD_GZ_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KLD_GZ_DIR}/de ${KLD_GZ_DIR}/en
     COMMAND ${KLD_GZIP} -9nc ${KLD_PACKAGING}/${in} > ${KLD_GZ_DIR}/${out}
     DEPENDS ${KLD_PACKAGING}/${in}
     VERBATIM)
   list(APPEND KLD_GZ_FILES ${KLD_GZ_DIR}/${out})
 endforeach()
 add_custom_target(kld_compressed_docs ALL DEPENDS ${KLD_GZ_FILES})
-install(FILES ${KLD_GZ_DIR}/KldZurez.1.gz ${KLD_GZ_DIR}/kldsheet.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+install(FILES ${KLD_GZ_DIR}/de/KldZurez.6.gz ${KLD_GZ_DIR}/de/kldsheet.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man6)
+install(FILES ${KLD_GZ_DIR}/en/KldZurez.6.gz ${KLD_GZ_DIR}/en/kldsheet.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${KLD_PACKAGING}/copyright ${KLD_GZ_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kld-zurez)
 
@@ -67,9 +81,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kld-Zurez-Entwickler")
 set(CPACK_PACKAGE_CONTACT "Kld-Zurez-Entwickler <kld-zurez@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Heldenwerte für das Rollenspiel Kelderon")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Das Vuravurivuvuv würfelt die Werte eines Helden für das Rollenspiel Kelderon aus, \
-berechnet die abgeleiteten Werte, hält die Talentwerte fest und speichert Helden.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Das Vuravurivuvuv würfelt die Werte eines Helden für das Rollenspiel
+Kelderon aus, berechnet die abgeleiteten Werte, hält die Talentwerte fest
+und speichert Helden als Charakterdateien (.kld), die es wieder lädt.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -9,10 +9,14 @@ trap 'rm -rf "$scratch"' EXIT
 failed=0
 fail() { echo "FAILED: $*" >&2; failed=1; }
 
-desktop-file-validate "$src/kld-zurez.desktop" || fail "desktop-file-validate"
-grep -qx 'Exec=KldZurez %f' "$src/kld-zurez.desktop" || fail "menu entry must pass the file: Exec=KldZurez %f"
-grep -qx 'MimeType=application/x-kelderon-held;' "$src/kld-zurez.desktop" || fail "menu entry lacks MimeType"
-grep -q '^Path=' "$src/kld-zurez.desktop" && fail "menu entry must not start the program in a fixed folder"
+# The menu entry as installing fills it in.
+desktop="$scratch/kld-zurez.desktop"
+sed 's|@KLD_PROGRAM_PATH@|/usr/games/KldZurez|' "$src/kld-zurez.desktop.in" > "$desktop"
+grep -q '@' "$desktop" && fail "menu entry has a placeholder left"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+grep -qx 'Exec=/usr/games/KldZurez %f' "$desktop" || fail "menu entry must pass the file: Exec=... %f"
+grep -qx 'MimeType=application/x-kelderon-held;' "$desktop" || fail "menu entry lacks MimeType"
+grep -q '^Path=' "$desktop" && fail "menu entry must not start the program in a fixed folder"
 
 appstreamcli validate --no-net --pedantic "$src/org.example.kldzurez.metainfo.xml" || fail "appstreamcli validate"
 
@@ -25,7 +29,7 @@ grep -q 'xml:lang="de">Kelderon-Held<' "$scratch/mime/application/x-kelderon-hel
 grep -q '<icon name="application-x-kelderon-held"/>' "$scratch/mime/application/x-kelderon-held.xml" || fail "own icon"
 
 # Manual pages format without a warning.
-for page in "$src"/man/*.1; do
+for page in "$src"/man/*/*.6; do
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) || fail "man $page"
   [ -z "$out" ] || fail "man warnings for $page: $out"
 done
