@@ -76,8 +76,11 @@ int runProgram(int argc, char** argv)
     const std::unique_ptr<QTranslator> german = vcl::InstallGermanTexts();
     // The talent list and the help text: working folder first, then the folder
     // the program was started in, then the data folder it came with.
-    setDataFolders({currentDir(), programDataFolder(QCoreApplication::applicationDirPath().toStdString(),
-                                                    KLD_INSTALLED_DATA_DIR, KLD_SOURCE_DATA_DIR)});
+    // The source tree's data counts only for a program still in its build folder.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const bool inBuildFolder = programFolder.startsWith(QStringLiteral(KLD_BUILD_DIR "/"));
+    setDataFolders({currentDir(), programDataFolder(programFolder.toStdString(), KLD_INSTALLED_DATA_DIR,
+                                                    inBuildFolder ? KLD_SOURCE_DATA_DIR : "")});
 
     vcl::TApplication app(argc > 0 ? argv[0] : "KldZurez");
     createForms(app);
