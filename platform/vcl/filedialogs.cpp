@@ -12,8 +12,8 @@ std::string TFileDialog::StartFolder() const
 {
     const std::string initial = kld::nativePath(InitialDir);
     if (kld::dirExists(initial)) return initial;
-    // Never the working folder: the menu entry may start the program in a folder
-    // the user cannot write to.
+    // Never the working folder: the program may have been started in a folder the
+    // user cannot write to, such as its own data folder.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && kld::dirExists(documents.toStdString())) return documents.toStdString();
     const std::string home = QDir::homePath().toStdString();
