@@ -44,6 +44,7 @@ void TForm1::Laden1Click()
 
 void TForm1::OpenHero(const std::string& fileName)
 {
+    if (fileName.empty()) return;
     OpenDialog1.Confirm(fileName);
     ladeHeld();
 }
