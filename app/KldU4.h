@@ -7,6 +7,7 @@
 #include "platform/vcl/filedialogs.h"
 #include "platform/vcl/form.h"
 #include "platform/vcl/menus.h"
+#include "print/sheetlayout.h"
 #include "sheet/sheet.h"
 
 class TForm1 : public vcl::TForm {
@@ -55,10 +56,11 @@ public:
     vcl::TLabel* Label1;
     // Menu and dialogs.
     vcl::TMainMenu* MainMenu1;
-    vcl::TMenuItem *Datei1, *Speichern1, *Laden1, *N1, *Berechnen1, *Neu1, *Talente1, *Hilfe1, *ber1, *Hilfe2,
-        *N2, *Exit1;
+    vcl::TMenuItem *Datei1, *Speichern1, *Laden1, *Drucken1, *AlsPDFspeichern1, *N1, *Berechnen1, *Neu1,
+        *Talente1, *Hilfe1, *ber1, *Hilfe2, *N2, *Exit1;
     vcl::TSaveDialog SaveDialog1;
     vcl::TOpenDialog OpenDialog1;
+    vcl::TSaveDialog SaveDialog2; // "Als &PDF speichern..."
 
     // Event handlers.
     void FormCreate();
@@ -70,6 +72,8 @@ public:
     void heldtkChange();
     void Speichern1Click();
     void Laden1Click();
+    void Drucken1Click();          // print preview, printing behind it
+    void AlsPDFspeichern1Click();  // the sheet as a PDF file
     void Berechnen1Click();
     void Neu1Click();
     void Talente1Click();
@@ -81,6 +85,9 @@ public:
 
     // The sheet as data: the controls' texts and selections.
     kld::SheetControls readControls() const;
+    // The sheet as printed: the controls as they stand, the talents as the
+    // talents window would show them, a warning line while not calculated.
+    kld::print::PrintedSheet printedSheet() const;
     // Writes the sheet back; only controls whose content differs are touched.
     void writeControls(const kld::SheetControls& sheet);
     vcl::TEdit* edit(kld::Edit e) const { return m_edits[static_cast<int>(e)]; }

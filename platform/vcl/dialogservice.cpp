@@ -2,14 +2,33 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QTranslator>
+
+#include <memory>
 
 namespace vcl {
 namespace {
 
 class QtDialogService : public DialogService {
 public:
+    QtDialogService()
+    {
+        // The program speaks German; Qt's own dialogs (file, print preview,
+        // print) and their buttons should too.
+        static QTranslator translator;
+        if (translator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&translator);
+    }
+
     MsgResult messageBox(const MessageBoxRequest& r) override
     {
         QMessageBox box(QApplication::activeWindow());
@@ -57,6 +76,29 @@ public:
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
         return dlg.selectedFiles().constFirst().toStdString();
     }
+
+    bool printPreview(const PrintRequest& r) override
+    {
+        // One printer for the whole run, so the printer, paper and copies the
+        // user chose stay chosen for the next printout.
+        if (!m_printer) {
+            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            // The default printer's own paper size counts; without a printer
+            // (printing to a file) the sheet is A4.
+            if (QPrinterInfo::defaultPrinter().isNull())
+                m_printer->setPageSize(QPageSize(QPageSize::A4));
+        }
+        m_printer->setDocName(QString::fromStdString(r.title));
+        QPrintPreviewDialog dlg(m_printer.get(), QApplication::activeWindow());
+        dlg.setWindowModality(Qt::ApplicationModal);
+        dlg.setWindowTitle(QString::fromStdString(r.title));
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                         [&r](QPrinter* printer) { r.paint(*printer); });
+        return dlg.exec() == QDialog::Accepted;
+    }
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 QtDialogService& qtService()
