@@ -12,8 +12,9 @@
 
 namespace {
 
-// The name of the printout in the print queue and on the preview window.
-constexpr const char* kDocumentTitle = "Kelderon – Heldenbogen";
+// The name of the printout in the print queue and on the preview window; plain
+// ASCII, since print queues and their file names do not all take other characters.
+constexpr const char* kDocumentTitle = "Kelderon - Heldenbogen";
 
 } // namespace
 

@@ -318,7 +318,8 @@ void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
     s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kelderon – Heldenbogen"), s.font(8, true), kGrey,
            Qt::AlignRight | Qt::AlignVCenter);
     const kld::Choice& cls = sheet.controls[kld::List::heldtk];
-    const QString who = cls.index >= 0 ? qs(cls.text) + QStringLiteral(" · ") : QString();
+    QString who = cls.index >= 0 ? qs(cls.text) : QString();
+    if (!who.isEmpty() && !sheet.source.empty()) who += QStringLiteral(" · ");
     s.text(kLeft + kWidth / 3, 17.5, kWidth * 2 / 3, 5.5, who + qs(sheet.source), s.font(7.5), kGrey,
            Qt::AlignRight | Qt::AlignVCenter);
     s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);

@@ -10,8 +10,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QTranslator>
 
+#include <algorithm>
 #include <memory>
 
 namespace vcl {
@@ -92,6 +94,11 @@ public:
         QPrintPreviewDialog dlg(m_printer.get(), QApplication::activeWindow());
         dlg.setWindowModality(Qt::ApplicationModal);
         dlg.setWindowTitle(QString::fromStdString(r.title));
+        // Large enough to read the page: most of the screen's height.
+        if (const QScreen* screen = dlg.screen()) {
+            const QRect room = screen->availableGeometry();
+            dlg.resize(std::min(room.width() * 9 / 10, room.height() * 3 / 4), room.height() * 9 / 10);
+        }
         QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                          [&r](QPrinter* printer) { r.paint(*printer); });
         return dlg.exec() == QDialog::Accepted;

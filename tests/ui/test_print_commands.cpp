@@ -282,7 +282,7 @@ TEST_F(PrintCommands, PrintShowsThePreviewAndPrintsTheSameSheet)
     f1->Drucken1->Click();
     ASSERT_TRUE(dialogs.boxes.empty());
     ASSERT_EQ(dialogs.printTitles.size(), 1u);
-    EXPECT_EQ(dialogs.printTitles[0], "Kelderon – Heldenbogen");
+    EXPECT_EQ(dialogs.printTitles[0], "Kelderon - Heldenbogen");
     EXPECT_TRUE(dialogs.fileRequests.empty()) << "printing asks for no file name";
 
     ASSERT_EQ(dialogs.previews.size(), 1u);
