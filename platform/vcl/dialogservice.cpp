@@ -14,7 +14,6 @@
 #include <QTranslator>
 
 #include <algorithm>
-#include <memory>
 
 namespace vcl {
 namespace {
@@ -25,10 +24,10 @@ public:
     {
         // The program speaks German; Qt's own dialogs (file, print preview,
         // print) and their buttons should too.
-        static QTranslator translator;
-        if (translator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(&translator);
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
     }
 
     MsgResult messageBox(const MessageBoxRequest& r) override
@@ -83,15 +82,9 @@ public:
     {
         // One printer for the whole run, so the printer, paper and copies the
         // user chose stay chosen for the next printout.
-        if (!m_printer) {
-            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            // The default printer's own paper size counts; without a printer
-            // (printing to a file) the sheet is A4.
-            if (QPrinterInfo::defaultPrinter().isNull())
-                m_printer->setPageSize(QPageSize(QPageSize::A4));
-        }
-        m_printer->setDocName(QString::fromStdString(r.title));
-        QPrintPreviewDialog dlg(m_printer.get(), QApplication::activeWindow());
+        QPrinter* printer = sharedPrinter();
+        printer->setDocName(QString::fromStdString(r.title));
+        QPrintPreviewDialog dlg(printer, QApplication::activeWindow());
         dlg.setWindowModality(Qt::ApplicationModal);
         dlg.setWindowTitle(QString::fromStdString(r.title));
         // Large enough to read the page: most of the screen's height.
@@ -105,7 +98,23 @@ public:
     }
 
 private:
-    std::unique_ptr<QPrinter> m_printer;
+    // The printer lives until the application object goes, not beyond it:
+    // a printer's print system must not be torn down after Qt's.
+    static QPrinter* sharedPrinter()
+    {
+        if (!s_printer) {
+            s_printer = new QPrinter(QPrinter::HighResolution);
+            // The default printer's own paper size counts; without a printer
+            // (printing to a file) the sheet is A4.
+            if (QPrinterInfo::defaultPrinter().isNull()) s_printer->setPageSize(QPageSize(QPageSize::A4));
+            qAddPostRoutine([] {
+                delete s_printer;
+                s_printer = nullptr;
+            });
+        }
+        return s_printer;
+    }
+    static inline QPrinter* s_printer = nullptr;
 };
 
 QtDialogService& qtService()
