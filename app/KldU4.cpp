@@ -51,6 +51,10 @@ TForm1::TForm1()
     SaveDialog1.Filter = OpenDialog1.Filter = "Kelderon Database (*.kld)|*.kld";
     SaveDialog1.DefaultExt = OpenDialog1.DefaultExt = "kld";
     SaveDialog1.InitialDir = OpenDialog1.InitialDir = "c:\\kld";
+    // The PDF is saved the way the character file is, starting in the same folder.
+    SaveDialog2.Filter = "PDF-Dokument (*.pdf)|*.pdf";
+    SaveDialog2.DefaultExt = "pdf";
+    SaveDialog2.InitialDir = SaveDialog1.InitialDir;
 
     OnCreate = [this] { FormCreate(); };
 }
@@ -275,6 +279,8 @@ void TForm1::buildMenu()
     Datei1 = MainMenu1->AddSubmenu("Datei1", "&Datei");
     Speichern1 = MainMenu1->AddCommand(Datei1, "Speichern1", "&Speichern");
     Laden1 = MainMenu1->AddCommand(Datei1, "Laden1", "&Laden");
+    Drucken1 = MainMenu1->AddCommand(Datei1, "Drucken1", "&Drucken...");
+    AlsPDFspeichern1 = MainMenu1->AddCommand(Datei1, "AlsPDFspeichern1", "Als &PDF speichern...");
     N1 = MainMenu1->AddCommand(Datei1, "N1", "-");
     Berechnen1 = MainMenu1->AddCommand(Datei1, "Berechnen1", "&Berechnen");
     Neu1 = MainMenu1->AddCommand(Datei1, "Neu1", "&Neu");
@@ -287,6 +293,8 @@ void TForm1::buildMenu()
 
     Speichern1->OnClick = [this] { Speichern1Click(); };
     Laden1->OnClick = [this] { Laden1Click(); };
+    Drucken1->OnClick = [this] { Drucken1Click(); };
+    AlsPDFspeichern1->OnClick = [this] { AlsPDFspeichern1Click(); };
     Berechnen1->OnClick = [this] { Berechnen1Click(); };
     Neu1->OnClick = [this] { Neu1Click(); };
     Talente1->OnClick = [this] { Talente1Click(); };

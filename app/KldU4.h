@@ -8,6 +8,7 @@
 #include "platform/vcl/filedialogs.h"
 #include "platform/vcl/form.h"
 #include "platform/vcl/menus.h"
+#include "print/sheetlayout.h"
 #include "sheet/sheet.h"
 
 class TForm1 : public vcl::TForm {
@@ -56,10 +57,11 @@ public:
     vcl::TLabel* Label1;
     // Menu and dialogs.
     vcl::TMainMenu* MainMenu1;
-    vcl::TMenuItem *Datei1, *Speichern1, *Laden1, *N1, *Berechnen1, *Neu1, *Talente1, *Hilfe1, *ber1, *Hilfe2,
-        *N2, *Exit1;
+    vcl::TMenuItem *Datei1, *Speichern1, *Laden1, *Drucken1, *AlsPDFspeichern1, *N1, *Berechnen1, *Neu1,
+        *Talente1, *Hilfe1, *ber1, *Hilfe2, *N2, *Exit1;
     vcl::TSaveDialog SaveDialog1;
     vcl::TOpenDialog OpenDialog1;
+    vcl::TSaveDialog SaveDialog2; // "Als &PDF speichern..."
 
     // Event handlers.
     void FormCreate();
@@ -74,6 +76,8 @@ public:
     // Loads a hero named on the command line or dropped on the window, exactly as
     // "&Laden" does when that name is confirmed in its dialog.
     void OpenHero(const std::string& fileName);
+    void Drucken1Click();          // print preview, printing behind it
+    void AlsPDFspeichern1Click();  // the sheet as a PDF file
     void Berechnen1Click();
     void Neu1Click();
     void Talente1Click();
@@ -85,6 +89,9 @@ public:
 
     // The sheet as data: the controls' texts and selections.
     kld::SheetControls readControls() const;
+    // The sheet as printed: the controls as they stand, the talents as the
+    // talents window would show them, a warning line while not calculated.
+    kld::print::PrintedSheet printedSheet() const;
     // Writes the sheet back; only controls whose content differs are touched.
     void writeControls(const kld::SheetControls& sheet);
     vcl::TEdit* edit(kld::Edit e) const { return m_edits[static_cast<int>(e)]; }

@@ -11,8 +11,10 @@
 //           handler and through the rules alone
 //   help    a 1 MB and a 5 MB rich-text help file loaded into the help window
 //           against the same text loaded as plain text
+//   pdf     one sheet to PDF: drawn in memory, through "Als PDF speichern..."
+//           with the atomic write, and the print preview's drawing
 //
-// Usage: kld_bench [--runs N] [start] [calc] [help]   (all three by default)
+// Usage: kld_bench [--runs N] [start] [calc] [help] [pdf]   (all four by default)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -20,6 +22,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
@@ -43,8 +49,10 @@
 #include "first_paint.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogservice.h"
+#include "print/sheetpainter.h"
 #include "sheet/calculation.h"
 #include "sheet/sheet.h"
+#include "talents/KldU3.h"
 
 extern char** environ;
 
@@ -197,6 +205,7 @@ public:
         return vcl::MsgResult::Ok;
     }
     std::optional<std::string> fileDialog(const vcl::FileDialogRequest&) override { return std::nullopt; }
+    bool printPreview(const vcl::PrintRequest&) override { return false; }
 };
 
 // A rolled Barde with bonuses, start values and a height: every step of the
@@ -272,6 +281,75 @@ void benchCalc()
     std::printf("    through Form1->Button2Click  %10.0f clicks/s  (%.2f us each)\n", handler, 1e6 / handler);
     std::printf("    kld::calculate alone         %10.0f calls/s   (%.2f us each; the handler takes %.1fx)\n", rules,
                 1e6 / rules, rules / handler);
+
+    app.DestroyForms();
+    vcl::setDialogService(nullptr);
+}
+
+// --------------------------------------------------------------------- pdf
+
+// Gives the PDF command its file name, answers Yes, and lets the print preview
+// draw its pages once into a PDF writer, the way the preview widget draws them.
+class PrintingDialogs : public vcl::DialogService {
+public:
+    std::string target;
+    int boxes = 0;
+    vcl::MsgResult messageBox(const vcl::MessageBoxRequest& r) override
+    {
+        ++boxes;
+        std::fprintf(stderr, "unexpected message box: %s\n", r.text.c_str());
+        return vcl::MsgResult::Yes;
+    }
+    std::optional<std::string> fileDialog(const vcl::FileDialogRequest&) override { return target; }
+    bool printPreview(const vcl::PrintRequest& r) override
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200); // QPrinter::HighResolution on a PDF printer
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5),
+                                         QPageLayout::Millimeter));
+        r.paint(writer);
+        return false;
+    }
+};
+
+void benchPdf(const fs::path& work)
+{
+    PrintingDialogs dialogs;
+    dialogs.target = (work / "bogen.pdf").string();
+    vcl::setDialogService(&dialogs);
+    vcl::TApplication app("/usr/bin/KldZurez");
+    kld::createForms(app);
+    Form1->Show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+    // A filled, calculated sheet with talent values.
+    const kld::SheetControls filled = filledSheet();
+    Form1->writeControls(filled);
+    KldU4::werte.zak = kld::zaktest(filled[kld::List::heldtk].index);
+    Form1->Button2Click();
+    for (size_t i = 0; i < KldU3::tal.talwerte.size(); ++i) KldU3::tal.talwerte[i] = static_cast<uint8_t>(i % 19);
+    KldU3::tal.talgesetzt = true;
+
+    size_t pdfBytes = 0;
+    const double inMemory = callsPerSecond([&] { pdfBytes = kld::print::sheetPdf(Form1->printedSheet()).size(); });
+    const double command = callsPerSecond([&] {
+        std::remove(dialogs.target.c_str()); // no overwrite question
+        Form1->AlsPDFspeichern1Click();
+    });
+    const double preview = callsPerSecond([] { Form1->Drucken1Click(); });
+    if (dialogs.boxes != 0 || !fs::exists(dialogs.target)) throw std::runtime_error("the PDF command failed");
+
+    // What a user would notice: a tenth of a second.
+    const double goalMs = 100.0;
+    std::printf("(p) one sheet (2 pages) to PDF, %zu bytes\n", pdfBytes);
+    std::printf("    drawn into memory                %8.1f ms each\n", 1e3 / inMemory);
+    std::printf("    \"Als PDF speichern...\" command   %8.1f ms each (drawn and written atomically)  goal <= %.0f ms: %s\n",
+                1e3 / command, goalMs, verdict(1e3 / command, goalMs));
+    std::printf("    \"Drucken...\" preview drawing     %8.1f ms each (1200 dpi printer)  goal <= %.0f ms: %s\n",
+                1e3 / preview, goalMs, verdict(1e3 / preview, goalMs));
 
     app.DestroyForms();
     vcl::setDialogService(nullptr);
@@ -400,14 +478,14 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
-        } else if (a == "start" || a == "calc" || a == "help") {
+        } else if (a == "start" || a == "calc" || a == "help" || a == "pdf") {
             parts.insert(a);
         } else {
-            std::fprintf(stderr, "usage: kld_bench [--runs N] [start] [calc] [help]\n");
+            std::fprintf(stderr, "usage: kld_bench [--runs N] [start] [calc] [help] [pdf]\n");
             return 2;
         }
     }
-    if (parts.empty()) parts = {"start", "calc", "help"};
+    if (parts.empty()) parts = {"start", "calc", "help", "pdf"};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(quietHandler);
 
@@ -430,10 +508,11 @@ int main(int argc, char** argv)
 
         std::printf("Kld-Zurez benchmarks (Release build, offscreen platform)\n");
         if (parts.count("start")) benchStart(binDir, runs);
-        if (parts.count("calc") || parts.count("help")) {
+        if (parts.count("calc") || parts.count("help") || parts.count("pdf")) {
             QApplication qtApp(argc, argv);
             if (parts.count("calc")) benchCalc();
             if (parts.count("help")) benchHelp(sourceDir, work);
+            if (parts.count("pdf")) benchPdf(work);
         }
         fs::current_path(sourceDir);
         fs::remove_all(work);

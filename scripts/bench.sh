@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release in build-bench and runs them on Qt's
 # offscreen platform; prints the measured figures and their ratios.
-# Usage: scripts/bench.sh [--runs N] [start] [calc] [help]
+# Usage: scripts/bench.sh [--runs N] [start] [calc] [help] [pdf]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)

@@ -20,8 +20,8 @@
 #include "platform/rtl/savefile.h"
 #include "tools/hero.h"
 #include "tools/json.h"
-#include "tools/layout.h"
-#include "tools/pdfsheet.h"
+#include "print/sheetlayout.h"
+#include "print/sheetpainter.h"
 #include "tools/textsheet.h"
 
 #ifndef KLD_VERSION
@@ -206,7 +206,7 @@ TalentNames talentNamesFor(const Arguments& args)
     const std::optional<std::string> given = args.value("--talents");
     const std::string path = given ? *given : defaultTalentList();
     std::string problem;
-    TalentNames names = readTalentNames(path, problem);
+    TalentNames names = kld::print::readTalentNames(path, problem);
     if (given && !problem.empty())
         printError(path + ": " + problem + " – die Talente werden durchnummeriert");
     return names;
@@ -283,8 +283,14 @@ int pdfCommand(const Arguments& args)
     const std::string& out = args.positionals[1];
     const LoadedHero hero = loadHero(file);
     const Calculated calc = calculateSheet(hero.controls, hero.werte);
-    PrintedSheet sheet{kld::baseName(file), calc.controls, calc.message, talentNamesFor(args), hero.talents};
-    const std::string bytes = sheetPdf(sheet);
+    kld::print::PrintedSheet sheet;
+    sheet.source = kld::baseName(file);
+    sheet.producer = "kldsheet";
+    sheet.controls = calc.controls;
+    if (calc.message) sheet.notice = kld::print::stoppedNotice(*calc.message);
+    sheet.names = talentNamesFor(args);
+    sheet.talents = hero.talents;
+    const std::string bytes = kld::print::sheetPdf(sheet);
     try {
         kld::writeFileAtomically(out, bytes, 0);
     } catch (const kld::Error& e) {

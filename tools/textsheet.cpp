@@ -5,6 +5,12 @@
 namespace kldsheet {
 namespace {
 
+using kld::print::Field;
+using kld::print::Group;
+using kld::print::kTalentGroupSizes;
+using kld::print::sheetGroups;
+using kld::print::textWidth;
+
 std::string padRight(const std::string& s, size_t width)
 {
     const size_t w = textWidth(s);
@@ -101,7 +107,7 @@ std::string sheetText(const std::string& fileName, const kld::SheetControls& c,
     std::string out = "Kelderon – Heldenbogen\n";
     out += "Datei: " + fileName + '\n';
     out += "Klasse des Helden: " + c[kld::List::heldtk].text + " (" + c[kld::Panel::zakon] + ")\n";
-    if (message) out += "Berechnung abgebrochen: " + *message + '\n';
+    if (message) out += kld::print::stoppedNotice(*message) + '\n';
     for (const Group& g : sheetGroups()) {
         out += '\n';
         appendGroup(out, g, c);

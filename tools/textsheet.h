@@ -6,9 +6,11 @@
 #include <string>
 
 #include "sheet/sheet.h"
-#include "tools/layout.h"
+#include "print/sheetlayout.h"
 
 namespace kldsheet {
+
+using kld::print::TalentNames;
 
 // The whole sheet: file, class with its ZAK hint, the message that stopped the
 // calculation (if any), the six groups and the talents. `talents` is empty when

@@ -3,7 +3,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace vcl {
 namespace {
@@ -57,6 +64,44 @@ public:
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
         return dlg.selectedFiles().constFirst().toStdString();
     }
+
+    bool printPreview(const PrintRequest& r) override
+    {
+        // One printer for the whole run, so the printer, paper and copies the
+        // user chose stay chosen for the next printout.
+        QPrinter* printer = sharedPrinter();
+        printer->setDocName(QString::fromStdString(r.title));
+        QPrintPreviewDialog dlg(printer, QApplication::activeWindow());
+        dlg.setWindowModality(Qt::ApplicationModal);
+        dlg.setWindowTitle(QString::fromStdString(r.title));
+        // Large enough to read the page: most of the screen's height.
+        if (const QScreen* screen = dlg.screen()) {
+            const QRect room = screen->availableGeometry();
+            dlg.resize(std::min(room.width() * 9 / 10, room.height() * 3 / 4), room.height() * 9 / 10);
+        }
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                         [&r](QPrinter* printer) { r.paint(*printer); });
+        return dlg.exec() == QDialog::Accepted;
+    }
+
+private:
+    // The printer lives until the application object goes, not beyond it:
+    // a printer's print system must not be torn down after Qt's.
+    static QPrinter* sharedPrinter()
+    {
+        if (!s_printer) {
+            s_printer = new QPrinter(QPrinter::HighResolution);
+            // The default printer's own paper size counts; without a printer
+            // (printing to a file) the sheet is A4.
+            if (QPrinterInfo::defaultPrinter().isNull()) s_printer->setPageSize(QPageSize(QPageSize::A4));
+            qAddPostRoutine([] {
+                delete s_printer;
+                s_printer = nullptr;
+            });
+        }
+        return s_printer;
+    }
+    static inline QPrinter* s_printer = nullptr;
 };
 
 QtDialogService& qtService()

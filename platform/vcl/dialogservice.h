@@ -1,8 +1,11 @@
 #pragma once
 // Every message box and file dialog of the program goes through one service.
 // The program uses the Qt dialogs; tests put a scripted responder in its place.
+#include <functional>
 #include <optional>
 #include <string>
+
+class QPagedPaintDevice;
 
 namespace vcl {
 
@@ -26,6 +29,12 @@ struct FileDialogRequest {
     std::string fileName;   // the name proposed (full path), or ""
 };
 
+struct PrintRequest {
+    std::string title; // the document's name: print queue and preview caption
+    // Draws every page onto the device (a printer, or the preview of one).
+    std::function<void(QPagedPaintDevice&)> paint;
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -33,6 +42,10 @@ public:
     virtual MsgResult messageBox(const MessageBoxRequest& request) = 0;
     // Runs a file dialog; the chosen full file name, or nothing when cancelled.
     virtual std::optional<std::string> fileDialog(const FileDialogRequest& request) = 0;
+    // Shows a modal print preview of the pages that `paint` draws; its print
+    // button leads to the system's print dialog (printer, paper, copies). True
+    // when the pages were printed.
+    virtual bool printPreview(const PrintRequest& request) = 0;
 };
 
 // The service in use; the Qt dialogs unless a test installed another one.

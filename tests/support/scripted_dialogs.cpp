@@ -1,5 +1,11 @@
 #include "support/scripted_dialogs.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+
 namespace kldtest {
 
 ScriptedDialogs::ScriptedDialogs() { vcl::setDialogService(this); }
@@ -22,6 +28,41 @@ std::optional<std::string> ScriptedDialogs::fileDialog(const vcl::FileDialogRequ
     auto r = files.front();
     files.pop_front();
     return r;
+}
+
+namespace {
+
+// The pages as an A4 PDF at a printer's resolution.
+void paintPdf(QIODevice& out, const vcl::PrintRequest& request)
+{
+    QPdfWriter writer(&out);
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5),
+                                     QPageLayout::Millimeter));
+    writer.setTitle(QString::fromStdString(request.title));
+    request.paint(writer);
+}
+
+} // namespace
+
+bool ScriptedDialogs::printPreview(const vcl::PrintRequest& request)
+{
+    printTitles.push_back(request.title);
+    QByteArray shown;
+    {
+        QBuffer buffer(&shown);
+        buffer.open(QIODevice::WriteOnly);
+        paintPdf(buffer, request);
+    }
+    previews.emplace_back(shown.constData(), static_cast<size_t>(shown.size()));
+    if (prints.empty()) return false;
+    const std::optional<std::string> target = prints.front();
+    prints.pop_front();
+    if (!target) return false;
+    QFile file(QString::fromStdString(*target));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    paintPdf(file, request);
+    return true;
 }
 
 std::vector<std::string> ScriptedDialogs::texts() const

@@ -18,14 +18,24 @@ public:
 
     vcl::MsgResult messageBox(const vcl::MessageBoxRequest& request) override;
     std::optional<std::string> fileDialog(const vcl::FileDialogRequest& request) override;
+    // Draws the pages as the preview would (into `previews`), then "prints"
+    // them as an A4 PDF into the next scripted file name; std::nullopt or an
+    // empty script closes the preview without printing.
+    bool printPreview(const vcl::PrintRequest& request) override;
 
     // Answers for the next Yes/No boxes (default: No).
     std::deque<vcl::MsgResult> answers;
     // Names for the next file dialogs; std::nullopt cancels. An empty script cancels.
     std::deque<std::optional<std::string>> files;
 
+    // Output files for the next print previews' print button; std::nullopt cancels.
+    std::deque<std::optional<std::string>> prints;
+
     std::vector<vcl::MessageBoxRequest> boxes;
     std::vector<vcl::FileDialogRequest> fileRequests;
+    std::vector<std::string> printTitles;
+    // What each preview showed, as the bytes of a PDF of its pages.
+    std::vector<std::string> previews;
 
     // The texts of the recorded boxes, in order.
     std::vector<std::string> texts() const;

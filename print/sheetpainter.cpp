@@ -1,4 +1,4 @@
-#include "tools/pdfsheet.h"
+#include "print/sheetpainter.h"
 
 #include <algorithm>
 
@@ -9,18 +9,21 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QPen>
 
-namespace kldsheet {
+namespace kld::print {
 namespace {
 
-// Page geometry in millimetres.
+// Page geometry in millimetres of the A4 design.
 constexpr double kPageW = 210.0;
 constexpr double kPageH = 297.0;
 constexpr double kLeft = 15.0;
 constexpr double kWidth = kPageW - 2 * kLeft;
+constexpr double kTop = 12.0;       // top of the page head
 constexpr double kFooterY = 284.0;
+constexpr double kBottom = 290.0;   // bottom of the page foot
 constexpr double kGap = 4.0;
 
 // Group boxes: heading bar, rows, padding.
@@ -39,19 +42,63 @@ const QColor kWarn(0x9a, 0x1c, 0x1c);
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// Drawing in millimetres on the PDF page.
+// Where the A4 design lands on the device's paper, in millimetres from the top
+// left corner of the printable area (where the painter's origin is): scaled
+// by `scale` and moved by `x`, `y`.
+struct Placement {
+    double scale = 1.0;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+Placement placementFor(const QPageLayout& layout)
+{
+    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+    const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
+    // The whole design on the whole paper, centred.
+    Placement p;
+    p.scale = std::min(full.width() / kPageW, full.height() / kPageH);
+    double left = (full.width() - kPageW * p.scale) / 2;
+    double top = (full.height() - kPageH * p.scale) / 2;
+    // Where the printer cannot print as close to the edge as the design's own
+    // margins, the drawn part shrinks into the printable area.
+    const double contentW = kWidth, contentH = kBottom - kTop;
+    const bool fits = left + kLeft * p.scale >= paint.left() - 0.01 && top + kTop * p.scale >= paint.top() - 0.01 &&
+                      left + (kLeft + contentW) * p.scale <= paint.right() + 0.01 &&
+                      top + kBottom * p.scale <= paint.bottom() + 0.01;
+    if (!fits && paint.width() > 0 && paint.height() > 0) {
+        p.scale = std::min({p.scale, paint.width() / contentW, paint.height() / contentH});
+        left = paint.left() + (paint.width() - contentW * p.scale) / 2 - kLeft * p.scale;
+        top = paint.top() + (paint.height() - contentH * p.scale) / 2 - kTop * p.scale;
+    }
+    p.x = left - paint.left();
+    p.y = top - paint.top();
+    return p;
+}
+
+// Drawing in millimetres of the A4 design on the device.
 class Sheet {
 public:
-    Sheet(QPdfWriter& writer, QPainter& painter)
-        : m_writer(writer), m_p(painter), m_k(writer.resolution() / 25.4) {}
+    Sheet(QPagedPaintDevice& device, QPainter& painter)
+        : m_device(device), m_p(painter), m_place(placementFor(device.pageLayout()))
+    {
+        const double unitsPerMm = device.logicalDpiX() / 25.4;
+        m_k = unitsPerMm * m_place.scale;
+        m_ox = m_place.x * unitsPerMm;
+        m_oy = m_place.y * unitsPerMm;
+    }
 
-    QRectF rect(double x, double y, double w, double h) const { return {x * m_k, y * m_k, w * m_k, h * m_k}; }
+    QRectF rect(double x, double y, double w, double h) const
+    {
+        return {m_ox + x * m_k, m_oy + y * m_k, w * m_k, h * m_k};
+    }
+    QPointF point(double x, double y) const { return {m_ox + x * m_k, m_oy + y * m_k}; }
 
     QFont font(double points, bool bold = false) const
     {
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setStyleHint(QFont::SansSerif);
-        f.setPointSizeF(points);
+        f.setPointSizeF(points * m_place.scale);
         f.setBold(bold);
         // A trace of letter spacing keeps the shaper from joining "ff" or "fl" into
         // one glyph, so the text copied out of the PDF reads as it was written.
@@ -62,7 +109,7 @@ public:
     // Width of a text in millimetres.
     double width(const QString& text, const QFont& f) const
     {
-        return QFontMetricsF(f, &m_writer).horizontalAdvance(text) / m_k;
+        return QFontMetricsF(f, &m_device).horizontalAdvance(text) / m_k;
     }
 
     void pen(const QColor& color, double widthMm, Qt::PenStyle style = Qt::SolidLine)
@@ -85,7 +132,7 @@ public:
               Qt::PenStyle style = Qt::SolidLine)
     {
         pen(color, w, style);
-        m_p.drawLine(QPointF(x1 * m_k, y1 * m_k), QPointF(x2 * m_k, y2 * m_k));
+        m_p.drawLine(point(x1, y1), point(x2, y2));
     }
 
     // Text in a rectangle; too wide a text is shortened with an ellipsis.
@@ -94,7 +141,7 @@ public:
     {
         m_p.setFont(f);
         pen(color, 0.2);
-        const QString shown = QFontMetricsF(f, &m_writer).elidedText(s, Qt::ElideRight, w * m_k);
+        const QString shown = QFontMetricsF(f, &m_device).elidedText(s, Qt::ElideRight, w * m_k);
         m_p.drawText(rect(x, y, w, h), static_cast<int>(align), shown);
     }
 
@@ -114,15 +161,14 @@ public:
         return y + kHeadH + 1.5;
     }
 
-    void footer(int page)
+    void footer(int page, const std::string& producer)
     {
         line(kLeft, kFooterY, kLeft + kWidth, kFooterY, kInk, 0.25);
-        text(kLeft, kFooterY + 1.0, kWidth * 0.75, 5.0,
-             QStringLiteral("Grau hinterlegt: von „Berechnen“ ermittelte Werte · erstellt mit kldsheet"), font(7),
-             kGrey);
-        text(kLeft, kFooterY + 1.0, kWidth, 5.0,
-             QStringLiteral("Seite %1 von %2").arg(page).arg(kPdfPageCount), font(7), kGrey,
-             Qt::AlignRight | Qt::AlignVCenter);
+        QString note = QStringLiteral("Grau hinterlegt: von „Berechnen“ ermittelte Werte");
+        if (!producer.empty()) note += QStringLiteral(" · erstellt mit ") + QString::fromStdString(producer);
+        text(kLeft, kFooterY + 1.0, kWidth * 0.75, 5.0, note, font(7), kGrey);
+        text(kLeft, kFooterY + 1.0, kWidth, 5.0, QStringLiteral("Seite %1 von %2").arg(page).arg(kPageCount),
+             font(7), kGrey, Qt::AlignRight | Qt::AlignVCenter);
     }
 
     // A framed area with ruled lines to write on.
@@ -135,9 +181,12 @@ public:
     }
 
 private:
-    QPdfWriter& m_writer;
+    QPagedPaintDevice& m_device;
     QPainter& m_p;
-    double m_k; // device units per millimetre
+    Placement m_place;
+    double m_k = 1.0;  // device units per millimetre of the design
+    double m_ox = 0.0; // where the design's origin is, in device units
+    double m_oy = 0.0;
 };
 
 double groupHeight(int rows, double rowH) { return kHeadH + 1.5 + rows * rowH + 1.5; }
@@ -199,12 +248,7 @@ double drawGroup(Sheet& s, const Group& g, const kld::SheetControls& c, double x
     return h;
 }
 
-const Group& group(const char* heading)
-{
-    for (const Group& g : sheetGroups())
-        if (std::string_view(g.heading) == heading) return g;
-    return sheetGroups().front();
-}
+const Group& group(const char* heading) { return sheetGroup(heading); }
 
 // Page 1: head, class, the six groups, room for notes.
 void drawValuesPage(Sheet& s, const PrintedSheet& sheet)
@@ -213,30 +257,30 @@ void drawValuesPage(Sheet& s, const PrintedSheet& sheet)
     s.text(kLeft, 12.0, kWidth, 11.0, QStringLiteral("Kelderon – Heldenbogen"), s.font(20, true), Qt::black);
     s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kld-Zurez"), s.font(8, true), kGrey,
            Qt::AlignRight | Qt::AlignVCenter);
-    s.text(kLeft + kWidth / 2, 17.5, kWidth / 2, 5.5, qs(sheet.fileName), s.font(7.5), kGrey,
+    s.text(kLeft + kWidth / 2, 17.5, kWidth / 2, 5.5, qs(sheet.source), s.font(7.5), kGrey,
            Qt::AlignRight | Qt::AlignVCenter);
     s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);
     s.line(kLeft, 26.0, kLeft + kWidth, 26.0, kInk, 0.2);
 
-    // Class and ZAK.
+    // Class with its comment, and the ZAK hint.
     double y = 30.0;
-    const double classW = 128.0;
-    s.box(kLeft, y, classW, 16.0, QColor(Qt::white), kInk, 0.35);
+    const double classW = 128.0, classH = 20.0;
+    s.box(kLeft, y, classW, classH, QColor(Qt::white), kInk, 0.35);
     s.text(kLeft + kPad, y + 0.8, classW - 2 * kPad, 4.5, QStringLiteral("Klasse des Helden"), s.font(7), kGrey);
-    s.text(kLeft + kPad, y + 5.0, classW - 2 * kPad, 10.0, qs(c[kld::List::heldtk].text), s.font(14, true),
+    s.text(kLeft + kPad, y + 4.6, classW - 2 * kPad, 9.0, qs(c[kld::List::heldtk].text), s.font(14, true),
            Qt::black);
+    s.text(kLeft + kPad, y + 13.6, classW - 2 * kPad, 5.5, qs(c[kld::Panel::Panel11]), s.font(9), Qt::black);
     const double zakX = kLeft + classW + kGap;
     const double zakW = kWidth - classW - kGap;
-    s.box(zakX, y, zakW, 16.0, QColor(Qt::white), kInk, 0.35);
+    s.box(zakX, y, zakW, classH, QColor(Qt::white), kInk, 0.35);
     s.text(zakX + kPad, y + 0.8, zakW - 2 * kPad, 4.5, QStringLiteral("ZAK-Hinweis"), s.font(7), kGrey);
-    s.text(zakX + kPad, y + 5.0, zakW - 2 * kPad, 10.0, qs(c[kld::Panel::zakon]), s.font(12, true), Qt::black,
-           Qt::AlignHCenter | Qt::AlignVCenter);
-    y += 16.0 + 5.0;
+    s.text(zakX + kPad, y + 5.0, zakW - 2 * kPad, classH - 6.0, qs(c[kld::Panel::zakon]), s.font(12, true),
+           Qt::black, Qt::AlignHCenter | Qt::AlignVCenter);
+    y += classH + 5.0;
 
-    if (sheet.message) {
+    if (sheet.notice) {
         s.box(kLeft, y, kWidth, 9.0, QColor(0xfb, 0xee, 0xee), kWarn, 0.4);
-        s.text(kLeft + kPad, y, kWidth - 2 * kPad, 9.0,
-               QStringLiteral("Berechnung abgebrochen: ") + qs(*sheet.message), s.font(10, true), kWarn);
+        s.text(kLeft + kPad, y, kWidth - 2 * kPad, 9.0, qs(*sheet.notice), s.font(10, true), kWarn);
         y += 9.0 + 5.0;
     }
 
@@ -264,7 +308,7 @@ void drawValuesPage(Sheet& s, const PrintedSheet& sheet)
     y += drawGroup(s, group("Boni / Anfangswerte"), c, kLeft, y, kWidth) + 5.0;
 
     s.notes(y, kFooterY - 4.0);
-    s.footer(1);
+    s.footer(1, sheet.producer);
 }
 
 // Page 2: the six talent groups in two columns, as in the talents window.
@@ -274,8 +318,9 @@ void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
     s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kelderon – Heldenbogen"), s.font(8, true), kGrey,
            Qt::AlignRight | Qt::AlignVCenter);
     const kld::Choice& cls = sheet.controls[kld::List::heldtk];
-    const QString who = cls.index >= 0 ? qs(cls.text) + QStringLiteral(" · ") : QString();
-    s.text(kLeft + kWidth / 3, 17.5, kWidth * 2 / 3, 5.5, who + qs(sheet.fileName), s.font(7.5), kGrey,
+    QString who = cls.index >= 0 ? qs(cls.text) : QString();
+    if (!who.isEmpty() && !sheet.source.empty()) who += QStringLiteral(" · ");
+    s.text(kLeft + kWidth / 3, 17.5, kWidth * 2 / 3, 5.5, who + qs(sheet.source), s.font(7.5), kGrey,
            Qt::AlignRight | Qt::AlignVCenter);
     s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);
     s.line(kLeft, 26.0, kLeft + kWidth, 26.0, kInk, 0.2);
@@ -318,10 +363,21 @@ void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
     }
 
     s.notes(bottom, kFooterY - 4.0);
-    s.footer(2);
+    s.footer(2, sheet.producer);
 }
 
 } // namespace
+
+void paintSheet(QPagedPaintDevice& device, const PrintedSheet& sheet)
+{
+    QPainter painter(&device);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Sheet s(device, painter);
+    drawValuesPage(s, sheet);
+    device.newPage();
+    drawTalentsPage(s, sheet);
+    painter.end();
+}
 
 std::string sheetPdf(const PrintedSheet& sheet)
 {
@@ -334,16 +390,10 @@ std::string sheetPdf(const PrintedSheet& sheet)
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Kelderon – Heldenbogen"));
-        writer.setCreator(QStringLiteral("kldsheet"));
-        QPainter painter(&writer);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Sheet s(writer, painter);
-        drawValuesPage(s, sheet);
-        writer.newPage();
-        drawTalentsPage(s, sheet);
-        painter.end();
+        writer.setCreator(QString::fromStdString(sheet.producer));
+        paintSheet(writer, sheet);
     }
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-} // namespace kldsheet
+} // namespace kld::print

@@ -1,9 +1,9 @@
-#include "tools/layout.h"
+#include "print/sheetlayout.h"
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/rawfile.h"
 
-namespace kldsheet {
+namespace kld::print {
 namespace {
 
 using kld::Edit;
@@ -33,7 +33,7 @@ std::vector<Group> makeGroups()
           value(Panel::mkzk), value(Panel::zapk), value(Panel::bazpk)}},
         {"Körperliche Attribute", 1,
          {choice(List::figc), entry(Edit::grok), value(Panel::gewk),
-          value(Panel::tragk)}},
+          value(Panel::tragk), value(Panel::altk)}},
         {"RZ / Anfangs RZ", 4,
          {value(Panel::rz1k), entry(Edit::brz1k),
           value(Panel::rz2k), entry(Edit::brz2k),
@@ -79,6 +79,13 @@ const std::vector<Group>& sheetGroups()
     return groups;
 }
 
+const Group& sheetGroup(std::string_view heading)
+{
+    for (const Group& g : sheetGroups())
+        if (heading == g.heading) return g;
+    return sheetGroups().front();
+}
+
 std::string fieldText(const kld::SheetControls& c, const Field& f)
 {
     switch (f.kind) {
@@ -118,4 +125,6 @@ size_t textWidth(const std::string& utf8)
     return n;
 }
 
-} // namespace kldsheet
+std::string stoppedNotice(const std::string& message) { return "Berechnung abgebrochen: " + message; }
+
+} // namespace kld::print

@@ -1,15 +1,18 @@
 #pragma once
 // What a printed character sheet shows and where: the groups of the main window
 // with the captions of their values, and the talents with their group headings.
-// The text output and the PDF both follow these tables, so the two always agree.
+// The program's printout, its PDF, kldsheet's PDF and kldsheet's text output all
+// follow these tables, so they always agree. Plain data, no Qt.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sheet/sheet.h"
 #include "talents/talentlist.h"
 
-namespace kldsheet {
+namespace kld::print {
 
 // One value of the sheet: an entry field, a value panel or a choice list.
 struct Field {
@@ -19,8 +22,9 @@ struct Field {
     // The caption of the label beside the control on the main window.
     const char* caption() const;
 
-    // Value panels hold what "Berechnen" wrote; everything else was entered.
-    bool derived() const { return kind == Kind::Panel; }
+    // Value panels hold what "Berechnen" wrote; everything else was entered or
+    // rolled (the age is a panel that only "Werte..." writes).
+    bool derived() const { return kind == Kind::Panel && id < kld::kValuePanelCount; }
 };
 
 // A group of the sheet, its values filled in column by column as on the window.
@@ -41,6 +45,8 @@ struct Group {
 // The six groups in reading order: "Werte", "Sonstige Werte", "Körperliche
 // Attribute", "RZ / Anfangs RZ", "Boni / Anfangswerte", "Familie".
 const std::vector<Group>& sheetGroups();
+// The group with that heading (the first group for an unknown heading).
+const Group& sheetGroup(std::string_view heading);
 
 // The text a field shows on the sheet (a choice list's shown text).
 std::string fieldText(const kld::SheetControls& c, const Field& f);
@@ -63,4 +69,23 @@ TalentNames readTalentNames(const std::string& listPath, std::string& problem);
 // The number of characters (not bytes) of a UTF-8 text, for aligning columns.
 size_t textWidth(const std::string& utf8);
 
-} // namespace kldsheet
+// Everything a printed sheet shows.
+struct PrintedSheet {
+    std::string source;                 // shown small in the page heads (a file name), may be empty
+    std::string producer;               // named in the page foot: the program or kldsheet
+    kld::SheetControls controls;        // the sheet's controls as they stand
+    std::optional<std::string> notice;  // one warning line under the class, if any
+    TalentNames names;
+    std::optional<std::array<uint8_t, 50>> talents; // empty boxes without talent values
+};
+
+inline constexpr int kPageCount = 2;
+
+// The warning line of a sheet whose computed values may not belong to its
+// entries: after the start, a roll or "Neu", until "Berechnen" runs.
+inline constexpr const char* kNotCalculatedNotice =
+    "Nicht berechnet – die grau hinterlegten Werte können veraltet sein.";
+// The warning line when kldsheet's calculation stopped with a message.
+std::string stoppedNotice(const std::string& message);
+
+} // namespace kld::print

@@ -1,0 +1,60 @@
+// Datei → "&Drucken..." and "Als &PDF speichern..." on the main window: the
+// sheet exactly as it stands on screen, printed or written as a PDF file.
+#include <QPagedPaintDevice>
+
+#include "app/KldU4.h"
+#include "files/talentfile.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/savefile.h"
+#include "platform/vcl/application.h"
+#include "print/sheetpainter.h"
+#include "talents/KldU3.h"
+
+namespace {
+
+// The name of the printout in the print queue and on the preview window; plain
+// ASCII, since print queues and their file names do not all take other characters.
+constexpr const char* kDocumentTitle = "Kelderon - Heldenbogen";
+
+} // namespace
+
+kld::print::PrintedSheet TForm1::printedSheet() const
+{
+    kld::print::PrintedSheet sheet;
+    sheet.producer = "Kld-Zurez";
+    // The controls' texts, computed panels included, whatever they show now.
+    sheet.controls = readControls();
+    if (!KldU4::werte.berechnet) sheet.notice = kld::print::kNotCalculatedNotice;
+    // The talent names as the talents window shows them, with the values that
+    // window would show and that a save would write: zeros while the held
+    // values do not belong to this sheet.
+    for (size_t g = 0; g < sheet.names.groups.size(); ++g)
+        sheet.names.groups[g] = Form3 ? Form3->Panel[g]->Caption() : "Gruppe " + std::to_string(g + 1);
+    for (size_t t = 0; t < sheet.names.talents.size(); ++t)
+        sheet.names.talents[t] = Form3 ? Form3->Label[t]->Caption() : "Talent " + std::to_string(t + 1);
+    const std::string bytes = kld::talentBytesToSave(KldU3::tal);
+    std::array<uint8_t, 50> values{};
+    for (size_t i = 0; i < values.size() && i < bytes.size(); ++i) values[i] = static_cast<uint8_t>(bytes[i]);
+    sheet.talents = values;
+    return sheet;
+}
+
+void TForm1::Drucken1Click()
+{
+    const kld::print::PrintedSheet sheet = printedSheet();
+    vcl::dialogs().printPreview(
+        {kDocumentTitle, [&sheet](QPagedPaintDevice& device) { kld::print::paintSheet(device, sheet); }});
+}
+
+void TForm1::AlsPDFspeichern1Click()
+{
+    if (!SaveDialog2.Execute()) return;
+    const std::string fileName = SaveDialog2.FileName;
+    if (kld::fileExists(fileName) &&
+        vcl::Application->MessageBox("Datei überschreiben?", "Warnung!", vcl::MsgIcon::Exclamation,
+                                     vcl::MsgButtons::YesNo) != vcl::MsgResult::Yes)
+        return;
+    // The whole PDF is drawn in memory first and then replaces the file in one
+    // step, so a failed write keeps the old file and reports like a save.
+    kld::writeFileAtomically(fileName, kld::print::sheetPdf(printedSheet()), 0);
+}

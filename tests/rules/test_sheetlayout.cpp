@@ -1,0 +1,75 @@
+// The printed sheet's layout: every value of the main window is printed, once,
+// and only the values that "Berechnen" writes are marked as computed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "print/sheetlayout.h"
+
+namespace {
+
+using kld::print::Field;
+
+std::map<std::pair<Field::Kind, int>, int> printedFields()
+{
+    std::map<std::pair<Field::Kind, int>, int> seen;
+    for (const kld::print::Group& g : kld::print::sheetGroups())
+        for (const Field& f : g.fields) ++seen[{f.kind, f.id}];
+    return seen;
+}
+
+TEST(SheetLayout, EveryEntryFieldAndValuePanelIsPrintedOnce)
+{
+    const auto seen = printedFields();
+    for (int e = 0; e < kld::kEditCount; ++e) {
+        const auto it = seen.find({Field::Kind::Edit, e});
+        EXPECT_TRUE(it != seen.end() && it->second == 1) << kld::name(static_cast<kld::Edit>(e));
+    }
+    // The 25 computed values and the rolled age stand in the groups; the class
+    // hint and comment have their own place in the page head.
+    for (int p = 0; p <= static_cast<int>(kld::Panel::altk); ++p) {
+        const auto it = seen.find({Field::Kind::Panel, p});
+        EXPECT_TRUE(it != seen.end() && it->second == 1) << kld::name(static_cast<kld::Panel>(p));
+    }
+    for (kld::Panel p : {kld::Panel::zakon, kld::Panel::Panel11})
+        EXPECT_EQ(seen.count({Field::Kind::Panel, static_cast<int>(p)}), 0u) << kld::name(p);
+    for (kld::List l : {kld::List::figc, kld::List::gesk, kld::List::schik})
+        EXPECT_EQ(seen.count({Field::Kind::List, static_cast<int>(l)}), 1u) << kld::name(l);
+    EXPECT_EQ(seen.count({Field::Kind::List, static_cast<int>(kld::List::heldtk)}), 0u);
+}
+
+TEST(SheetLayout, OnlyTheComputedValuesAreShadedAndEveryFieldHasACaption)
+{
+    for (const kld::print::Group& g : kld::print::sheetGroups()) {
+        for (const Field& f : g.fields) {
+            const bool computed = f.kind == Field::Kind::Panel && f.id < kld::kValuePanelCount;
+            EXPECT_EQ(f.derived(), computed) << g.heading << " " << f.caption();
+            EXPECT_STRNE(f.caption(), "") << g.heading;
+        }
+    }
+}
+
+TEST(SheetLayout, TableGroupsNameEveryRowAndColumn)
+{
+    for (const kld::print::Group& g : kld::print::sheetGroups()) {
+        if (g.rowLabels.empty()) continue;
+        EXPECT_EQ(static_cast<int>(g.rowLabels.size()), g.rows()) << g.heading;
+        EXPECT_EQ(static_cast<int>(g.columnLabels.size()), g.columns) << g.heading;
+        for (int row = 0; row < g.rows(); ++row)
+            for (int col = 0; col < g.columns; ++col) EXPECT_NE(g.at(row, col), nullptr) << g.heading;
+    }
+}
+
+TEST(SheetLayout, NoticesAreOneShortLine)
+{
+    for (const std::string& notice :
+         {std::string(kld::print::kNotCalculatedNotice), kld::print::stoppedNotice("Eingabe erwartet!")}) {
+        EXPECT_EQ(notice.find('\n'), std::string::npos);
+        EXPECT_LE(kld::print::textWidth(notice), 80u) << notice;
+    }
+    EXPECT_EQ(kld::print::stoppedNotice("Eingabe erwartet!"), "Berechnung abgebrochen: Eingabe erwartet!");
+}
+
+} // namespace

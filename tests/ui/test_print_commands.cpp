@@ -1,0 +1,309 @@
+// Datei → "&Drucken..." and "Als &PDF speichern..." through the main window, with
+// the scripted dialogs; the PDFs are read back with poppler's pdftotext.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <regex>
+#include <sys/stat.h>
+
+#include "creation/heroclasses.h"
+#include "print/sheetlayout.h"
+#include "support/program_fixture.h"
+
+namespace kldtest {
+namespace {
+
+// Runs a poppler tool; its standard output.
+std::string runTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000)) return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+bool haveTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+// A caption and its value on one line of the page, apart only by blanks.
+bool shows(const std::string& text, const std::string& caption, const std::string& value)
+{
+    const auto quote = [](const std::string& s) { return std::regex_replace(s, std::regex(R"([.+()|*?^$\[\]])"), R"(\$&)"); };
+    const std::regex re("(^|[ ])" + quote(caption) + " +" + quote(value) + "( |$)", std::regex::multiline);
+    return std::regex_search(text, re);
+}
+
+class PrintCommands : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
+        ProgramTest::SetUp();
+        const char* home = std::getenv("HOME");
+        m_oldHome = home ? home : "";
+        setenv("HOME", dir().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        setenv("HOME", m_oldHome.c_str(), 1);
+    }
+
+    // Height 180, "niederes Volk", "Barde", then "Berechnen".
+    void fillAndCalculate()
+    {
+        f1->grok->SetText("180");
+        pick(f1->schik, 1);
+        pick(f1->heldtk, 3);
+        f1->Button2->Click();
+        ASSERT_TRUE(KldU4::werte.berechnet);
+        ASSERT_TRUE(dialogs.boxes.empty());
+    }
+
+    // Types a talent value and stores it with the talents window's "&Exit".
+    void setTalent(int index, const char* value)
+    {
+        f1->Talente1->Click();
+        processEvents();
+        Form3->Edit[static_cast<size_t>(index)]->SetText(value);
+        Form3->Exit1->Click();
+    }
+
+    std::string exportPdf(const std::string& name)
+    {
+        dialogs.files.push_back(path(name));
+        f1->AlsPDFspeichern1->Click();
+        return path(name);
+    }
+
+    static std::string text(const std::string& pdf)
+    {
+        return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf),
+                                                     QStringLiteral("-")});
+    }
+    static int pages(const std::string& pdf)
+    {
+        static const std::regex pagesLine("Pages: +([0-9]+)");
+        const std::string info = runTool(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+        std::smatch m;
+        return std::regex_search(info, m, pagesLine) ? std::stoi(m[1]) : 0;
+    }
+
+    // Every computed value and every entry of the sheet stands in the text beside
+    // its caption, as the window shows it now.
+    void expectSheetAsOnScreen(const std::string& t)
+    {
+        for (const kld::print::Group& g : kld::print::sheetGroups()) {
+            if (!g.rowLabels.empty()) continue; // the RZ table has its own check
+            for (const kld::print::Field& f : g.fields) {
+                const std::string value = kld::print::fieldText(f1->readControls(), f);
+                if (value.empty()) continue;
+                EXPECT_TRUE(shows(t, f.caption(), value)) << g.heading << ": " << f.caption() << " " << value;
+            }
+        }
+        std::string rz = "RZ";
+        for (kld::Panel p : {kld::Panel::rz1k, kld::Panel::rz2k, kld::Panel::rz3k, kld::Panel::rz4k})
+            rz += " +" + f1->panel(p)->Caption();
+        EXPECT_TRUE(std::regex_search(t, std::regex(rz))) << rz;
+        EXPECT_NE(t.find(f1->heldtk->Text()), std::string::npos);
+        EXPECT_NE(t.find(f1->zakon->Caption()), std::string::npos);
+        EXPECT_NE(t.find(f1->Panel11->Caption()), std::string::npos) << "the class comment";
+    }
+
+    std::string m_oldHome;
+};
+
+constexpr const char* kNotCalculated = "Nicht berechnet";
+
+TEST_F(PrintCommands, MenuEntriesStandAfterLadenWithTheirOwnAccessKeys)
+{
+    start();
+    QStringList datei;
+    for (QAction* a : f1->Datei1->Submenu()->actions()) datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(datei.join(QLatin1Char(',')),
+              QStringLiteral("&Speichern,&Laden,&Drucken...,Als &PDF speichern...,-,&Berechnen,&Neu"));
+    // No two entries of the menu share an access key.
+    QSet<QChar> keys;
+    for (const QString& caption : datei) {
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        if (amp < 0) continue;
+        const QChar key = caption.at(amp + 1).toLower();
+        EXPECT_FALSE(keys.contains(key)) << caption.toStdString();
+        keys.insert(key);
+    }
+}
+
+TEST_F(PrintCommands, PdfHoldsTheSheetAndTalentsAsOnScreen)
+{
+    start();
+    fillAndCalculate();
+    setTalent(0, "7");
+    setTalent(49, "-1"); // stored as 255
+    // A name typed without extension gets ".pdf", like ".kld" in the save dialog.
+    dialogs.files.push_back(path("bogen"));
+    f1->AlsPDFspeichern1->Click();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    const vcl::FileDialogRequest& r = dialogs.fileRequests[0];
+    EXPECT_EQ(r.kind, vcl::FileDialogRequest::Kind::Save);
+    EXPECT_EQ(r.filter, "PDF-Dokument (*.pdf)|*.pdf");
+    EXPECT_EQ(r.defaultExt, "pdf");
+    EXPECT_EQ(pages(path("bogen.pdf")), 2);
+
+    const std::string t = text(path("bogen.pdf"));
+    EXPECT_EQ(t.find(kNotCalculated), std::string::npos);
+    EXPECT_NE(t.find("Barde"), std::string::npos);
+    expectSheetAsOnScreen(t);
+    // Talent names and headings come from the talents window, with its values.
+    for (size_t g = 0; g < Form3->Panel.size(); ++g)
+        EXPECT_NE(t.find(Form3->Panel[g]->Caption()), std::string::npos) << g;
+    EXPECT_TRUE(shows(t, "Schwertkampf", "7")) << t;
+    EXPECT_TRUE(shows(t, "Axtkampf", "0"));
+    EXPECT_TRUE(shows(t, "Musizieren", "255"));
+
+    // The dialog proposes the name confirmed last, as the save dialog does.
+    exportPdf("zweiter.pdf");
+    dialogs.files.push_back(std::nullopt);
+    f1->AlsPDFspeichern1->Click();
+    EXPECT_EQ(dialogs.fileRequests.back().fileName, path("zweiter.pdf"));
+}
+
+// Which states of the sheet count as calculated, and that the panels print as
+// they stand on the screen in each.
+struct SheetState {
+    const char* name;
+    bool calculate; // "Berechnen" first
+    int then;       // 0 nothing, 1 roll "Werte...", 2 "Neu", 3 edit a field by hand
+    bool marked;
+};
+
+class CalculatedMarker : public PrintCommands, public ::testing::WithParamInterface<SheetState> {};
+
+TEST_P(CalculatedMarker, PrintsTheLineOnlyWhenNotCalculated)
+{
+    const SheetState& c = GetParam();
+    start();
+    ScriptedDraws draws;
+    draws.values = {5, 6, 7, 8, 9, 10, 11, 1, 2, 3, 4, 5, 6, 7};
+    KldU4::wuerfel = &draws;
+    if (c.calculate) fillAndCalculate();
+    if (c.then == 1) f1->Button1->Click();
+    if (c.then == 2) f1->Button4->Click();
+    if (c.then == 3) f1->aussk->SetText("25");
+    KldU4::wuerfel = &KldU4::zufall;
+    const std::string t = text(exportPdf("bogen.pdf"));
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.find(kNotCalculated) != std::string::npos, c.marked) << t;
+    EXPECT_EQ(t.find(kld::print::kNotCalculatedNotice) != std::string::npos, c.marked);
+    expectSheetAsOnScreen(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CalculatedMarker,
+    ::testing::Values(SheetState{"atStart", false, 0, true}, SheetState{"calculated", true, 0, false},
+                      SheetState{"rolledAfterCalculation", true, 1, true},
+                      SheetState{"newAfterCalculation", true, 2, true},
+                      SheetState{"editedAfterCalculation", true, 3, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrintCommands, TalentValuesPrintAsZerosAfterNeu)
+{
+    start();
+    setTalent(0, "7");
+    EXPECT_TRUE(shows(text(exportPdf("vorher.pdf")), "Schwertkampf", "7"));
+    f1->Button4->Click(); // "Neu": the held values no longer belong to the sheet
+    const std::string t = text(exportPdf("nachher.pdf"));
+    EXPECT_TRUE(shows(t, "Schwertkampf", "0")) << t;
+    EXPECT_FALSE(shows(t, "Schwertkampf", "7"));
+}
+
+TEST_F(PrintCommands, OverwriteNeedsAYes)
+{
+    start();
+    writeFile("bogen.pdf", "old");
+    dialogs.answers.push_back(vcl::MsgResult::No);
+    exportPdf("bogen.pdf");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Datei überschreiben?");
+    EXPECT_EQ(dialogs.boxes[0].caption, "Warnung!");
+    EXPECT_EQ(dialogs.boxes[0].buttons, vcl::MsgButtons::YesNo);
+    EXPECT_EQ(readFile("bogen.pdf"), "old");
+
+    dialogs.answers.push_back(vcl::MsgResult::Yes);
+    exportPdf("bogen.pdf");
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(readFile("bogen.pdf").substr(0, 5), "%PDF-");
+}
+
+struct PdfFailure {
+    const char* name;
+    const char* target;   // relative to the test folder
+    bool readOnlyExisting; // an old read-only file stands there
+    const char* message;
+};
+
+class PdfFailures : public PrintCommands, public ::testing::WithParamInterface<PdfFailure> {};
+
+TEST_P(PdfFailures, ShowTheSaveMessageAndKeepTheOldFile)
+{
+    const PdfFailure& c = GetParam();
+    start();
+    if (c.readOnlyExisting) {
+        writeFile(c.target, "old");
+        ::chmod(path(c.target).c_str(), 0444);
+        dialogs.answers.push_back(vcl::MsgResult::Yes);
+    }
+    exportPdf(c.target);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().text, c.message);
+    EXPECT_EQ(dialogs.boxes.back().icon, vcl::MsgIcon::Stop);
+    if (c.readOnlyExisting) {
+        EXPECT_EQ(readFile(c.target), "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PdfFailures,
+    ::testing::Values(PdfFailure{"readOnlyFile", "bogen.pdf", true, "Dateizugriff verweigert."},
+                      PdfFailure{"missingFolder", "fehlt/bogen.pdf", false, "Ungültiger Dateiname."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrintCommands, PrintShowsThePreviewAndPrintsTheSameSheet)
+{
+    start();
+    fillAndCalculate();
+    setTalent(2, "12");
+    dialogs.prints.push_back(path("gedruckt.pdf"));
+    f1->Drucken1->Click();
+    ASSERT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(dialogs.printTitles.size(), 1u);
+    EXPECT_EQ(dialogs.printTitles[0], "Kelderon - Heldenbogen");
+    EXPECT_TRUE(dialogs.fileRequests.empty()) << "printing asks for no file name";
+
+    ASSERT_EQ(dialogs.previews.size(), 1u);
+    writeFile("vorschau.pdf", dialogs.previews[0]);
+    for (const char* shown : {"vorschau.pdf", "gedruckt.pdf"}) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(pages(path(shown)), 2);
+        const std::string t = text(path(shown));
+        expectSheetAsOnScreen(t);
+        EXPECT_TRUE(shows(t, "Speerkampf", "12"));
+        EXPECT_EQ(t.find(kNotCalculated), std::string::npos);
+    }
+
+    // Cancelled in the preview: nothing printed, nothing reported.
+    f1->Button4->Click();
+    f1->Drucken1->Click();
+    EXPECT_EQ(dialogs.previews.size(), 2u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    writeFile("vorschau2.pdf", dialogs.previews[1]);
+    EXPECT_NE(text(path("vorschau2.pdf")).find(kNotCalculated), std::string::npos);
+}
+
+} // namespace
+} // namespace kldtest
