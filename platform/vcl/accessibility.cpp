@@ -17,7 +17,8 @@ bool isHeading(const QWidget* w)
     return p && !p->IsValuePanel() && !p->text().isEmpty();
 }
 
-// A value panel: its name is its label, its value is its caption.
+// A value panel: read as its label followed by its value ("INS 7"), since a
+// screen reader reads static text by its name only; its value is its caption.
 class ValuePanelAccessible : public QAccessibleWidget {
 public:
     explicit ValuePanelAccessible(TPanel* panel) : QAccessibleWidget(panel, QAccessible::StaticText) {}
@@ -26,9 +27,10 @@ public:
         const auto* panel = static_cast<const TPanel*>(object());
         switch (t) {
         case QAccessible::Name: {
-            QString name = panel->accessibleName();
-            if (name.isEmpty()) name = labelTextOf(panel);
-            return name.isEmpty() ? panel->text() : name;
+            QString label = panel->accessibleName();
+            if (label.isEmpty()) label = labelTextOf(panel);
+            if (label.isEmpty()) return panel->text();
+            return panel->text().isEmpty() ? label : label + QLatin1Char(' ') + panel->text();
         }
         case QAccessible::Value: return panel->text();
         default: return QAccessibleWidget::text(t);

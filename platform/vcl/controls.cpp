@@ -1,10 +1,13 @@
 #include "platform/vcl/controls.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
 #include <QValidator>
@@ -97,10 +100,13 @@ void TPanel::SetCaption(const std::string& caption)
     const QString t = QString::fromStdString(caption);
     if (t == text()) return;
     setText(t);
-    // A value panel's caption is its value for a screen reader (its name is the label).
+    // A screen reader reads a value panel as its label and its value: both its
+    // name and its value change.
     if (IsValuePanel() && QAccessible::isActive()) {
-        QAccessibleValueChangeEvent ev(this, t);
-        QAccessible::updateAccessibility(&ev);
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+        QAccessibleValueChangeEvent valued(this, t);
+        QAccessible::updateAccessibility(&valued);
     }
 }
 
@@ -266,12 +272,31 @@ void TComboBox::userTyped(const QString& text)
 
 // --- TRadioButton ---------------------------------------------------------
 
+namespace {
+
+// The style of a radio button whose click area is the button's whole area, as
+// a screen reader and the mouse see it, not only its mark and caption.
+class WholeAreaRadioStyle : public QProxyStyle {
+public:
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (element == SE_RadioButtonClickRect && option) return option->rect;
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+} // namespace
+
+
 TRadioButton::TRadioButton(QWidget* parent, const char* name, int left, int top, int width, int height,
                            const std::string& caption)
     : QRadioButton(QString::fromStdString(caption), parent)
 {
     place(this, parent, name, left, top, width, height);
     setAutoExclusive(true);
+    auto* style = new WholeAreaRadioStyle;
+    style->setParent(this);
+    setStyle(style);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QRadioButton::toggled, this,
             [this](bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus); });

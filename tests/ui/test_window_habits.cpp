@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "support/program_fixture.h"
 
 namespace kldtest {
@@ -140,6 +142,12 @@ TEST_F(WindowHabits, RadioButtonsTakeClicksInTheirWholeArea)
         QTest::mouseClick(c.button, Qt::LeftButton, Qt::NoModifier, c.at);
         EXPECT_TRUE(c.button->Checked());
     }
+    // A screen reader sees the same area.
+    for (vcl::TRadioButton* b : {f1->zufjk, f1->zufnk}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->rect().size(), b->size()) << b->objectName().toStdString();
+    }
     EXPECT_EQ(f1->zufjk->size(), QSize(65, 17));
     EXPECT_EQ(f1->zufnk->size(), QSize(73, 17));
 }
@@ -181,8 +189,8 @@ TEST_F(WindowHabits, ScreenReaderReadsLabelAndContent)
         const char* value;
     };
     const Case cases[] = {
-        {f1->insk, QAccessible::StaticText, "INS", "7"},
-        {f1->geldk, QAccessible::StaticText, "Geld", "-50"},
+        {f1->insk, QAccessible::StaticText, "INS 7", "7"},
+        {f1->geldk, QAccessible::StaticText, "Geld -50", "-50"},
         {f1->stk, QAccessible::StaticText, "ST", ""},
         {f1->aussk, QAccessible::EditableText, "AUSS", "12"},
         {f1->grok, QAccessible::EditableText, "Größe", "Größe"},
