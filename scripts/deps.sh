@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libjpeg62-turbo-dev fonts-liberation)
 if [ "${1:-run}" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils clang libclang-rt-14-dev)
+  # The desktop tests (tests/x11): a virtual X server, a window manager, real
+  # input, and a second program's window (xmessage) with xprop from x11-utils.
+  packages+=(xvfb openbox xdotool x11-utils)
 fi
 
 missing=()

@@ -45,7 +45,7 @@ TEST_F(Desktop, FocusPassingThroughAListSelectsNothing)
     int schikChanges = 0;
     f1->schik->OnChange = [&] { ++schikChanges; };
     clickAt(f1->schik, inField(f1->schik));
-    ASSERT_TRUE(f1->schik->hasFocus());
+    ASSERT_TRUE(waitFor([&] { return f1->schik->hasFocus(); }));
     key("Tab");
     ASSERT_TRUE(waitFor([&] { return f1->heldtk->hasFocus(); }));
     EXPECT_EQ(f1->schik->ItemIndex(), -1);
@@ -53,9 +53,13 @@ TEST_F(Desktop, FocusPassingThroughAListSelectsNothing)
     EXPECT_EQ(schikChanges, 0);
     // Tab on through the list from the one before it, and a click elsewhere.
     clickAt(f1->gesk, inField(f1->gesk));
+    ASSERT_TRUE(waitFor([&] { return f1->gesk->hasFocus(); }));
     key("Tab");
+    ASSERT_TRUE(waitFor([&] { return f1->schik->hasFocus(); }));
     key("Tab");
+    ASSERT_TRUE(waitFor([&] { return f1->heldtk->hasFocus(); }));
     clickAt(f1->aussk, QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return f1->aussk->hasFocus(); }));
     EXPECT_EQ(f1->schik->ItemIndex(), -1);
     EXPECT_EQ(f1->gesk->ItemIndex(), 0);
     EXPECT_EQ(schikChanges, 0);
@@ -66,13 +70,15 @@ TEST_F(Desktop, FocusPassingThroughAListSelectsNothing)
         f1->heldtkChange();
     };
     clickAt(f1->heldtk, inField(f1->heldtk));
+    ASSERT_TRUE(waitFor([&] { return f1->heldtk->hasFocus(); }));
     key("ctrl+a");
     type("Barbar");
+    ASSERT_TRUE(waitFor([&] { return f1->heldtk->Text() == "Barbar"; }));
     EXPECT_EQ(f1->heldtk->ItemIndex(), 2);
     const int typed = heldtkChanges;
     EXPECT_EQ(typed, 6);
     key("Tab");
-    EXPECT_FALSE(f1->heldtk->hasFocus());
+    ASSERT_TRUE(waitFor([&] { return !f1->heldtk->hasFocus(); }));
     EXPECT_EQ(f1->heldtk->ItemIndex(), 2);
     EXPECT_EQ(heldtkChanges, typed) << "leaving the list ran its change handler";
 }
@@ -85,21 +91,29 @@ TEST_F(Desktop, ArrowKeysPickAndTheEntryShowsItsStart)
     int changes = 0;
     f1->schik->OnChange = [&] { ++changes; };
     clickAt(f1->schik, inField(f1->schik));
+    ASSERT_TRUE(waitFor([&] { return f1->schik->hasFocus(); }));
     key("Down");
-    ASSERT_GE(f1->schik->ItemIndex(), 0);
-    while (f1->schik->ItemIndex() < 3 && changes < 10) key("Down");
+    ASSERT_TRUE(waitFor([&] { return f1->schik->ItemIndex() >= 0; }));
+    while (f1->schik->ItemIndex() < 3 && changes < 10) {
+        const int before = changes;
+        key("Down");
+        waitFor([&] { return changes > before; });
+    }
     EXPECT_EQ(f1->schik->ItemIndex(), 3);
     EXPECT_EQ(f1->schik->Text(), "untere Mittelschicht");
     EXPECT_GE(changes, 1);
     key("Tab");
+    ASSERT_TRUE(waitFor([&] { return !f1->schik->hasFocus(); }));
     expectShowsStart(f1->schik->lineEdit(), "untere Mittelschicht after Tab");
 
     // An entry field left with Tab after moving to its end.
     clickAt(f1->grok, QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return f1->grok->hasFocus(); }));
     f1->grok->SetText("12345678901234567890");
     key("End");
-    EXPECT_GT(f1->grok->cursorPosition(), 0);
+    EXPECT_TRUE(waitFor([&] { return f1->grok->cursorPosition() > 0; }));
     key("Tab");
+    ASSERT_TRUE(waitFor([&] { return !f1->grok->hasFocus(); }));
     expectShowsStart(f1->grok, "long height after Tab");
 }
 
@@ -108,6 +122,7 @@ TEST_F(Desktop, TextsSetByTheProgramShowTheirStart)
 {
     startOnDesktop();
     clickAt(f1->aussk, QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return f1->aussk->hasFocus(); }));
     f1->schik->SetItemIndex(0);
     expectShowsStart(f1->schik->lineEdit(), "Ausgestoßener");
     f1->schik->SetItemIndex(4);
@@ -132,9 +147,10 @@ TEST_F(Desktop, TypedTalentsSurviveATripToAnotherProgram)
     f1->Talente1->Click();
     ASSERT_TRUE(activate(Form3));
     clickAt(Form3->Edit[0], QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return Form3->Edit[0]->hasFocus(); }));
     key("ctrl+a");
     type("7");
-    ASSERT_EQ(Form3->Edit[0]->Text(), "7");
+    ASSERT_TRUE(waitFor([&] { return Form3->Edit[0]->Text() == "7"; }));
 
     QProcess other;
     other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("kld-other-program"),

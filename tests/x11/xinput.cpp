@@ -86,8 +86,7 @@ void clickAt(QWidget* w, QPoint point)
 
 void key(const QString& keys)
 {
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
-            keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    xdotool(QStringList{QStringLiteral("key")} + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     settle();
 }
 
