@@ -10,6 +10,9 @@ if [ "${1:-run}" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils clang libclang-rt-14-dev)
   # Validators for the menu entry, the AppStream data, the MIME type and the manual pages.
   packages+=(desktop-file-utils appstream shared-mime-info man-db)
+  # The desktop tests (tests/x11): a virtual X server, a window manager, real
+  # input, and a second program's window (xmessage) with xprop from x11-utils.
+  packages+=(xvfb openbox xdotool x11-utils)
 fi
 
 missing=()

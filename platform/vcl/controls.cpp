@@ -1,9 +1,18 @@
 #include "platform/vcl/controls.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
+#include "platform/vcl/accessibility.h"
 #include "platform/vcl/application.h"
 
 namespace vcl {
@@ -23,7 +32,10 @@ TLabel::TLabel(QWidget* parent, const char* name, int left, int top, int width, 
 {
     place(this, parent, name, left, top, width, height);
     setAlignment(Qt::AlignCenter);
-    setAutoFillBackground(true);
+    setTextFormat(Qt::PlainText);
+    // The colour belongs to the label, not to its caption of the moment: a label
+    // designed without a caption is a bare click area on the window's background.
+    m_transparent = caption.empty();
     SetCaption(caption);
 }
 
@@ -33,6 +45,7 @@ void TLabel::SetCaption(const std::string& caption)
 {
     setText(QString::fromStdString(caption));
     updateColour();
+    labelCaptionChanged(this);
 }
 
 void TLabel::SetTransparent(bool transparent)
@@ -44,7 +57,7 @@ void TLabel::SetTransparent(bool transparent)
 void TLabel::updateColour()
 {
     QPalette p = palette();
-    const bool green = !m_transparent && !text().isEmpty();
+    const bool green = !m_transparent;
     p.setColor(QPalette::Window, green ? QColor(0, 128, 0) : parentWidget() ? parentWidget()->palette().color(QPalette::Window)
                                                                             : p.color(QPalette::Window));
     p.setColor(QPalette::WindowText, Qt::black);
@@ -63,10 +76,12 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
 
 TPanel::TPanel(QWidget* parent, const char* name, int left, int top, int width, int height, Bevel bevel,
                const std::string& caption)
-    : QLabel(parent)
+    : QLabel(parent), m_bevel(bevel)
 {
+    installAccessibility();
     place(this, parent, name, left, top, width, height);
     setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
     switch (bevel) {
     case Bevel::Raised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
     case Bevel::Lowered: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
@@ -79,7 +94,21 @@ TPanel::TPanel(QWidget* parent, const char* name, int left, int top, int width, 
 }
 
 std::string TPanel::Caption() const { return text().toStdString(); }
-void TPanel::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+
+void TPanel::SetCaption(const std::string& caption)
+{
+    const QString t = QString::fromStdString(caption);
+    if (t == text()) return;
+    setText(t);
+    // A screen reader reads a value panel as its label and its value: both its
+    // name and its value change.
+    if (IsValuePanel() && QAccessible::isActive()) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+        QAccessibleValueChangeEvent valued(this, t);
+        QAccessible::updateAccessibility(&valued);
+    }
+}
 
 // --- TEdit ----------------------------------------------------------------
 
@@ -88,6 +117,7 @@ TEdit::TEdit(QWidget* parent, const char* name, int left, int top, int width, in
 {
     place(this, parent, name, left, top, width, height);
     setText(QString::fromStdString(text));
+    setCursorPosition(0);
 }
 
 std::string TEdit::Text() const { return text().toStdString(); }
@@ -96,6 +126,17 @@ void TEdit::SetText(const std::string& text)
 {
     const QString t = QString::fromStdString(text);
     if (t != this->text()) setText(t);
+    // Text set by the program is shown from its start, not scrolled to its end.
+    setCursorPosition(0);
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Leaving the field shows the start of its text again. A drop-down menu or
+    // another program taking the window's activation is not leaving the field.
+    const Qt::FocusReason r = event->reason();
+    if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) setCursorPosition(0);
 }
 
 namespace {
@@ -127,6 +168,7 @@ TComboBox::TComboBox(QWidget* parent, const char* name, int left, int top, int w
                      const std::vector<std::string>& items, const std::string& text)
     : QComboBox(parent)
 {
+    installAccessibility();
     place(this, parent, name, left, top, width, height);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -135,36 +177,89 @@ TComboBox::TComboBox(QWidget* parent, const char* name, int left, int top, int w
     for (const auto& item : items) addItem(QString::fromStdString(item));
     setCurrentIndex(-1);
     setEditText(QString::fromStdString(text));
+    showStart();
+    // When its field finishes editing (the focus leaves, Enter) Qt's list looks
+    // the text up and selects the entry it names, reporting that as a pick. The
+    // selection here changes only by the user's pick or typing, or by the program.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    lineEdit()->installEventFilter(this);
     connect(this, qOverload<int>(&QComboBox::activated), this, &TComboBox::userPicked);
     connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::userTyped);
 }
 
 void TComboBox::SetItemIndex(int index)
 {
-    const QSignalBlocker block(this);
-    if (index < 0 || index >= count()) {
-        m_index = -1;
-        setCurrentIndex(-1);
-        setEditText(QString());
-        return;
+    {
+        const QSignalBlocker block(this);
+        if (index < 0 || index >= count()) {
+            m_index = -1;
+            setCurrentIndex(-1);
+            setEditText(QString());
+        } else {
+            m_index = index;
+            setCurrentIndex(-1);
+            setCurrentIndex(index);
+            setEditText(itemText(index));
+        }
     }
-    m_index = index;
-    setCurrentIndex(-1);
-    setCurrentIndex(index);
-    setEditText(itemText(index));
+    showStart();
 }
 
 std::string TComboBox::Text() const { return currentText().toStdString(); }
 
 void TComboBox::SetText(const std::string& text)
 {
-    const QSignalBlocker block(this);
-    setEditText(QString::fromStdString(text));
+    {
+        const QSignalBlocker block(this);
+        setEditText(QString::fromStdString(text));
+    }
+    showStart();
+}
+
+void TComboBox::showStart()
+{
+    if (QLineEdit* e = lineEdit()) e->setCursorPosition(0);
+}
+
+bool TComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // The field hands its focus events on to the list; leaving the list shows the
+    // start of its text again (not for its own drop-down or another program).
+    if (watched == lineEdit() && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) showStart();
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TComboBox::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    const Qt::FocusReason r = event->reason();
+    if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) showStart();
+}
+
+void TComboBox::showPopup()
+{
+    // The drop-down shows every entry uncut; the box itself keeps its size.
+    QAbstractItemView* v = view();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, v->sizeHintForIndex(model()->index(i, modelColumn())).width());
+    int needed = widest + 2 * v->frameWidth();
+    if (count() > maxVisibleItems()) needed += v->verticalScrollBar()->sizeHint().width();
+    v->setMinimumWidth(std::max(width(), needed));
+    QComboBox::showPopup();
 }
 
 void TComboBox::userPicked(int index)
 {
     m_index = index;
+    // The picked entry is shown from its start, selected as a whole.
+    if (QLineEdit* e = lineEdit()) {
+        const int len = static_cast<int>(e->text().size());
+        e->setSelection(len, -len);
+    }
     if (OnChange) dispatch(OnChange);
 }
 
@@ -177,16 +272,37 @@ void TComboBox::userTyped(const QString& text)
 
 // --- TRadioButton ---------------------------------------------------------
 
+namespace {
+
+// The style of a radio button whose click area is the button's whole area, as
+// a screen reader and the mouse see it, not only its mark and caption.
+class WholeAreaRadioStyle : public QProxyStyle {
+public:
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (element == SE_RadioButtonClickRect && option) return option->rect;
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+} // namespace
+
+
 TRadioButton::TRadioButton(QWidget* parent, const char* name, int left, int top, int width, int height,
                            const std::string& caption)
     : QRadioButton(QString::fromStdString(caption), parent)
 {
     place(this, parent, name, left, top, width, height);
     setAutoExclusive(true);
+    auto* style = new WholeAreaRadioStyle;
+    style->setParent(this);
+    setStyle(style);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QRadioButton::toggled, this,
             [this](bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus); });
 }
+
+bool TRadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
 // --- TButton --------------------------------------------------------------
 
@@ -215,6 +331,36 @@ TGroupBox::TGroupBox(QWidget* parent, const char* name, int left, int top, int w
     p.setColor(QPalette::Window, background);
     setPalette(p);
     setAutoFillBackground(true);
+}
+
+QRect TGroupBox::CaptionRect() const
+{
+    const QFontMetrics fm(font());
+    if (title().isEmpty()) return {};
+    return QRect(8, 0, fm.horizontalAdvance(title()) + 4, fm.height());
+}
+
+QRect TGroupBox::FrameRect() const
+{
+    // The top line runs through the middle of the caption.
+    const QFontMetrics fm(font());
+    return rect().adjusted(0, fm.height() / 2, 0, 0);
+}
+
+void TGroupBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect f = FrameRect();
+    // An etched line: a dark line with a light one just inside and below it.
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(f.adjusted(0, 0, -2, -2));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(f.adjusted(1, 1, -1, -1));
+    const QRect cap = CaptionRect();
+    if (cap.isEmpty()) return;
+    p.fillRect(cap, palette().color(QPalette::Window));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, title());
 }
 
 // --- TBevel ---------------------------------------------------------------

@@ -18,7 +18,9 @@ namespace vcl {
 // Gives a new element its name, parent and place.
 void place(QWidget* w, QWidget* parent, const char* name, int left, int top, int width, int height);
 
-// Static text, centred, fixed size; green background while it has a caption.
+// Static text, centred, fixed size, shown as plain text. A label made with a
+// caption has a green background, which it keeps when its caption is emptied; a
+// label made without one shows the window's background.
 class TLabel : public QLabel {
     Q_OBJECT
 public:
@@ -36,7 +38,9 @@ private:
     bool m_transparent = false;
 };
 
-// A panel with a centred caption: raised for headings, lowered for value panels.
+// A panel with a centred plain-text caption: raised for headings, lowered for
+// value panels. A screen reader reads a value panel as the label on its row and
+// its caption as the value.
 class TPanel : public QLabel {
     Q_OBJECT
 public:
@@ -45,9 +49,13 @@ public:
            Bevel bevel, const std::string& caption = {});
     std::string Caption() const;
     void SetCaption(const std::string& caption);
+    bool IsValuePanel() const { return m_bevel == Bevel::Lowered; }
+private:
+    Bevel m_bevel;
 };
 
-// A single-line entry field.
+// A single-line entry field. While it does not have the focus it shows the start
+// of its text, also when the text is wider than the field.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -58,13 +66,19 @@ public:
     // Limits what the user can type; text set by the program may be longer.
     void SetMaxLength(int n);
     int MaxLength() const { return m_maxLength; }
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 private:
     int m_maxLength = 0;
 };
 
 // An editable drop-down list. ItemIndex is the selected entry, -1 for none.
-// OnChange runs only when the user changes the list (picks an entry or types),
-// never when the program sets the index or the text.
+// Only the user changes it (a pick from the drop-down, an arrow key or the wheel,
+// or typing an entry's exact text), or the program through SetItemIndex. The
+// focus entering or leaving the list changes nothing. OnChange runs only when
+// the user changes the list, never when the program sets the index or the text.
+// While the list does not have the focus its field shows the start of its text;
+// the drop-down is at least as wide as the longest entry.
 class TComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -75,14 +89,19 @@ public:
     std::string Text() const;
     void SetText(const std::string& text);
     std::function<void()> OnChange;
+    void showPopup() override;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 private:
     void userPicked(int index);
     void userTyped(const QString& text);
+    void showStart();
     int m_index = -1;
 };
 
 // A radio button; the buttons with the same parent form one group. Only the
-// selected one of a group is a tab stop.
+// selected one of a group is a tab stop. A click anywhere in its area selects it.
 class TRadioButton : public QRadioButton {
     Q_OBJECT
 public:
@@ -90,6 +109,8 @@ public:
                  const std::string& caption);
     bool Checked() const { return isChecked(); }
     void SetChecked(bool checked) { setChecked(checked); }
+protected:
+    bool hitButton(const QPoint& pos) const override;
 };
 
 // A push button. Click() performs a click as if the user had clicked it.
@@ -103,12 +124,19 @@ public:
     std::function<void()> OnClick;
 };
 
-// A group frame with a caption and its own background colour.
+// A group frame with its own background colour: an etched frame line whose
+// caption is set into the top line near its left end.
 class TGroupBox : public QGroupBox {
     Q_OBJECT
 public:
     TGroupBox(QWidget* parent, const char* name, int left, int top, int width, int height,
               const std::string& caption, const QColor& background);
+    // Where the caption is drawn, in the frame's own coordinates.
+    QRect CaptionRect() const;
+    // The frame line's rectangle.
+    QRect FrameRect() const;
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A lowered inset frame that lines an area; it takes no input.

@@ -22,6 +22,8 @@ public:
         QMessageBox box(QApplication::activeWindow());
         box.setWindowModality(Qt::ApplicationModal);
         box.setWindowTitle(QString::fromStdString(r.caption));
+        // Texts are shown as they are, never read as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(QString::fromStdString(r.text));
         switch (r.icon) {
         case MsgIcon::Stop: box.setIcon(QMessageBox::Critical); break;

@@ -6,13 +6,22 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 
+#include "platform/vcl/accessibility.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/controls.h"
 
 namespace vcl {
+
+namespace {
+// The window of this program that was active last. It stays set while another
+// program is active, so that coming back can be told from coming from another
+// window of this program.
+QPointer<QWidget> g_lastActive;
+} // namespace
 
 QFont designFont()
 {
@@ -37,6 +46,7 @@ TForm::TForm()
     setCentralWidget(m_client);
     setFont(designFont());
     setAttribute(Qt::WA_DeleteOnClose, false);
+    installAccessibility();
     if (qApp) qApp->installEventFilter(this);
     applyFlags();
 }
@@ -139,8 +149,10 @@ void TForm::DoCreate()
 
 void TForm::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous()) m_shownSinceActive = true;
     if (!m_placed) {
         m_placed = true;
+        nameFieldsAfterLabels(m_client);
         if (m_center) {
             if (QScreen* s = screen()) {
                 const QRect desk = s->geometry();
@@ -164,12 +176,26 @@ void TForm::closeEvent(QCloseEvent* event)
 
 bool TForm::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && OnActivate) dispatch(OnActivate);
+    if (event->type() == QEvent::WindowActivate) {
+        // The activation handler runs when the window has just been shown or the
+        // user comes to it from another window of this program; not when the
+        // program as a whole becomes active again after another program.
+        const bool fromElsewhere = m_shownSinceActive || g_lastActive != this;
+        m_shownSinceActive = false;
+        g_lastActive = this;
+        if (fromElsewhere && OnActivate) dispatch(OnActivate);
+    }
     return QMainWindow::event(event);
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Message boxes, file dialogs and other top-level windows of this program
+    // count as its windows too.
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && !qobject_cast<TForm*>(w) && !(w->windowType() == Qt::Popup)) g_lastActive = w;
+    }
     if (watched == m_client && event->type() == QEvent::Resize) {
         for (QWidget* w : m_clientAligned) w->setGeometry(m_client->rect());
         return false;

@@ -80,6 +80,7 @@ private:
     bool m_designed = false;
     bool m_placed = false;
     bool m_isMain = false;
+    bool m_shownSinceActive = false;
     int m_left = 0;
     int m_top = 0;
     std::vector<QWidget*> m_clientAligned;

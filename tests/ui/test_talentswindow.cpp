@@ -123,7 +123,31 @@ TEST_F(TalentsWindow, ActivationRefillsTheBoxes)
     processEvents();
     Form3->Edit[4]->SetText("3");
     KldU3::tal.talwerte[4] = 12;
+    // The user moves to the main window and back.
     QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(f1, &activate);
+    QApplication::sendEvent(Form3, &activate);
+    EXPECT_EQ(Form3->Edit[4]->Text(), "12");
+}
+
+TEST_F(TalentsWindow, ComingBackFromAnotherProgramKeepsTypedValues)
+{
+    start();
+    f1->Talente1->Click();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(Form3, &activate);
+    Form3->Edit[4]->SetText("3");
+    KldU3::tal.talwerte[4] = 12;
+    KldU3::tal.talgesetzt = true;
+    // Another program was active in between: the program's windows only lost
+    // and got back the activation.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(Form3, &deactivate);
+    QApplication::sendEvent(Form3, &activate);
+    EXPECT_EQ(Form3->Edit[4]->Text(), "3");
+    // Hidden and shown again, it refills.
+    Form3->Close();
+    f1->Talente1->Click();
     QApplication::sendEvent(Form3, &activate);
     EXPECT_EQ(Form3->Edit[4]->Text(), "12");
 }
