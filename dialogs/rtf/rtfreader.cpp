@@ -218,11 +218,16 @@ bool isPlainAscii(unsigned char c)
     return kPlainAscii.plain[c];
 }
 
+// Fonts of the symbol character set (Symbol, Wingdings) have no code page:
+// their bytes name glyphs of the font itself.
+constexpr int kSymbolCodePage = 42;
+
 // The code page that a font's character set implies; 0 when the document's.
 int codePageOfCharset(int charset)
 {
     switch (charset) {
     case 0: return 1252;    // ANSI
+    case 2: return kSymbolCodePage;
     case 238: return 1250;  // Eastern Europe
     case 204: return 1251;  // Cyrillic
     default: return 0;
@@ -267,6 +272,7 @@ private:
     void commitFont();
     void commitColor();
     int currentCodePage() const;
+    char32_t byteToUnicode(unsigned char c) const;
     CharFormat resolveFormat() const;
     std::optional<Rgb> colorAt(int index) const;
 
@@ -767,7 +773,7 @@ void Reader::text()
         return;
     }
     ++m_pos;
-    emit(codePageToUnicode(currentCodePage(), c));
+    emit(byteToUnicode(c));
 }
 
 void Reader::hexEscape()
@@ -787,7 +793,7 @@ void Reader::hexEscape()
         return;
     }
     if (digits == 0) return;
-    emit(codePageToUnicode(currentCodePage(), static_cast<unsigned char>(value)));
+    emit(byteToUnicode(static_cast<unsigned char>(value)));
 }
 
 void Reader::unicodeChar(int param)
@@ -1067,6 +1073,38 @@ int Reader::currentCodePage() const
     const auto it = m_fonts.find(number);
     if (it != m_fonts.end() && it->second.codePage != 0) return it->second.codePage;
     return m_docCodePage;
+}
+
+// A byte of text in the current font's code page. In a symbol font the list
+// bullets that word processors write (WordPad's Symbol bullet, Word's
+// Wingdings bullets) become their Unicode characters, so they show whether or
+// not the font is installed; other bytes are read as Windows-1252.
+char32_t Reader::byteToUnicode(unsigned char c) const
+{
+    const int codePage = currentCodePage();
+    if (codePage != kSymbolCodePage) return codePageToUnicode(codePage, c);
+    const int number = m_state.font >= 0 ? m_state.font : m_defaultFont;
+    const auto it = m_fonts.find(number);
+    const bool wingdings = it != m_fonts.end() && it->second.name.rfind("Wingdings", 0) == 0;
+    if (wingdings) {
+        switch (c) {
+        case 0x6C: return 0x25CF;  // black circle
+        case 0x6E: return 0x25A0;  // black square
+        case 0x71: return 0x2751;  // shadowed square
+        case 0x75: return 0x25C6;  // black diamond
+        case 0x76: return 0x2756;  // diamond minus white X
+        case 0x9F: return 0x2022;  // bullet
+        case 0xA7: return 0x25AA;  // small black square
+        case 0xA8: return 0x25FB;  // white medium square
+        case 0xD8: return 0x27A2;  // arrowhead
+        case 0xFB: return 0x2718;  // ballot X
+        case 0xFC: return 0x2714;  // check mark
+        default: break;
+        }
+    } else if (c == 0xB7) {
+        return 0x2022;  // Symbol's bullet
+    }
+    return codePageToUnicode(kDefaultCodePage, c);
 }
 
 std::optional<Rgb> Reader::colorAt(int index) const

@@ -554,6 +554,12 @@ const GrowthRow kGrowthRows[] = {
     // past the depth up to which groups save their own state.
     {"groupsAndDestinations",
      R"({{{{{{{{\b{\i x}}}}}}}}}{\*\skip {\pict 0a1b2c}}{\fonttbl{\f9 Arial;}}\u-10179?\u-8704?{\ul y)"},
+    // Word-processor layout: table rows with borders, pictures and links.
+    {"tablesPicturesLinks",
+     R"(\trowd\trgaph70\clbrdrt\brdrs\brdrw15\clbrdrb\brdrdb\clvertalc\cellx2000\cellx4000\pard\intbl\sb60\sl276\slmult1 )"
+     R"(Wert {\*\shppict{\pict\pngblip\picwgoal300\picscalex50 89504e470d0a1a0a}}{\nonshppict{\pict\wmetafile8 0100}}\cell)"
+     R"(\pard\intbl\qr{\field{\*\fldinst HYPERLINK "https://example.org"}{\fldrslt 12}}\nestcell\cell\row)"
+     "\r\n"},
 };
 
 double secondsToParse(const std::string& rtf)

@@ -94,7 +94,7 @@ struct ListRow {
 const ListRow kListRows[] = {
     {"wordpadBullets",
      R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\pntext\f1\'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-360\li720 Eins\par{\pntext\f1\'B7\tab}Zwei\par})",
-     {"\u00B7\tEins", "\u00B7\tZwei"}},
+     {"\u2022\tEins", "\u2022\tZwei"}},
     {"wordpadNumbers",
      R"({\rtf1{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec\pnstart1{\pntxta.}}\fi-360\li720 Eins\par{\pntext 2.\tab}Zwei\par})",
      {"1.\tEins", "2.\tZwei"}},
@@ -104,6 +104,31 @@ const ListRow kListRows[] = {
 };
 
 class RtfLists : public testing::TestWithParam<ListRow> {};
+
+// Bytes of symbol fonts that word processors use as list bullets.
+struct SymbolRow {
+    const char* name;
+    std::string_view rtf;
+    std::string text;
+};
+
+const SymbolRow kSymbolRows[] = {
+    {"symbolBullet", R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}\f1\'b7})", "\u2022"},
+    {"symbolRawByte", "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1 \xb7}", "\u2022"},
+    {"wingdingsBullets", R"({\rtf1{\fonttbl{\f3\fcharset2 Wingdings;}}\f3\'a7\'d8\'fc\'76\'6c})",
+     "\u25AA\u27A2\u2714\u2756\u25CF"},
+    {"symbolOtherByteAsAnsi", R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}}\f1\'e4})", "\u00E4"},
+    {"ansiFontB7StaysMiddleDot", R"({\rtf1{\fonttbl{\f0\fcharset0 Arial;}}\f0\'b7})", "\u00B7"},
+};
+
+class RtfSymbolFonts : public testing::TestWithParam<SymbolRow> {};
+
+TEST_P(RtfSymbolFonts, BulletsBecomeUnicode)
+{
+    EXPECT_EQ(kld::rtf::parse(GetParam().rtf).text(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RtfSymbolFonts, testing::ValuesIn(kSymbolRows), rowName<SymbolRow>);
 
 TEST_P(RtfLists, MarkerThenTabThenText)
 {
