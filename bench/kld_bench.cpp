@@ -39,6 +39,7 @@
 #include "app/startup.h"
 #include "creation/heroclasses.h"
 #include "dialogs/KldU5.h"
+#include "dialogs/rtf/rtfqt.h"
 #include "dialogs/rtf/rtfreader.h"
 #include "first_paint.h"
 #include "platform/vcl/application.h"
@@ -412,9 +413,19 @@ void benchHelp(const fs::path& sourceDir, const fs::path& work)
         const std::string plain = plainOf(rtf);
         const double rtfMs = helpWindowLoadMs(work, rtf, 3);
         const double plainMs = helpWindowLoadMs(work, plain, 3);
+        volatile size_t sink = 0;
+        const double readMs = medianMs(3, [] {}, [&] { sink = sink + kld::rtf::read(rtf).paragraphs.size(); });
+        const kld::rtf::Document doc = kld::rtf::read(rtf);
+        const double fillMs = medianMs(3, [] {}, [&] {
+            QTextDocument target;
+            kld::rtf::fillDocument(target, doc);
+            sink = sink + static_cast<size_t>(target.blockCount());
+        });
         std::printf("    5 MB  %s: rich text %7.1f ms, the same text as plain text %8zu bytes %7.1f ms   "
                     "ratio %.2f  (goal <= 3: %s)\n",
                     kind.name, rtfMs, plain.size(), plainMs, rtfMs / plainMs, verdict(rtfMs / plainMs, 3.0));
+        std::printf("          of which kld::rtf::read %7.1f ms, building the text document %7.1f ms (%zu tables, %zu pictures)\n",
+                    readMs, fillMs, doc.tables.size(), doc.pictures.size());
     }
     const double growth = sizes[1].perMb() / sizes[0].perMb();
     std::printf("    linear in size: rich text %.1f ms per MB at 1 MB, %.1f ms per MB at 5 MB (x%.2f; goal: about 1)\n",

@@ -9,7 +9,9 @@
 #include <QList>
 #include <QPalette>
 #include <QScreen>
+#include <QSize>
 #include <QString>
+#include <QTextBlock>
 #include <QStringList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -25,6 +27,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kld::rtf {
@@ -122,28 +126,47 @@ QTextCharFormat charFormat(const CharFormat& c, const Document& d)
     return f;
 }
 
+// The pictures already put into the document, by their bytes: a picture
+// that a text repeats (an icon, a bullet image) is decoded and held once.
+struct DecodedPicture {
+    QString name;  // empty: the bytes cannot be decoded
+    QSize size;
+};
+using PictureCache = std::unordered_map<std::string_view, DecodedPicture>;
+
 // Puts picture `index` into doc as a resource; false when it cannot be decoded.
-bool addPicture(QTextDocument& doc, const Picture& p, int index, double dpi, QTextImageFormat& format)
+bool addPicture(QTextDocument& doc, const Picture& p, int index, double dpi, QTextImageFormat& format,
+                PictureCache& cache)
 {
-    const QByteArray bytes(p.data.data(), static_cast<qsizetype>(p.data.size()));
-    const QImage image = QImage::fromData(bytes, p.kind == PictureKind::Png ? "PNG" : "JPEG");
-    if (image.isNull()) return false;
-    const QString name = pictureResourceName(index);
-    doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
-    format.setName(name);
-    format.setWidth(p.width > 0 ? twipsToPixels(p.width, dpi) : image.width() * p.scaleX / 100.0);
-    format.setHeight(p.height > 0 ? twipsToPixels(p.height, dpi) : image.height() * p.scaleY / 100.0);
+    auto it = cache.find(p.data);
+    if (it == cache.end()) {
+        const QByteArray bytes = QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size()));
+        const QImage image = QImage::fromData(bytes, p.kind == PictureKind::Png ? "PNG" : "JPEG");
+        DecodedPicture decoded;
+        if (!image.isNull()) {
+            decoded.name = pictureResourceName(index);
+            decoded.size = image.size();
+            doc.addResource(QTextDocument::ImageResource, QUrl(decoded.name), image);
+        }
+        it = cache.emplace(std::string_view(p.data), decoded).first;
+    }
+    const DecodedPicture& decoded = it->second;
+    if (decoded.name.isEmpty()) return false;
+    format.setName(decoded.name);
+    format.setWidth(p.width > 0 ? twipsToPixels(p.width, dpi) : decoded.size.width() * p.scaleX / 100.0);
+    format.setHeight(p.height > 0 ? twipsToPixels(p.height, dpi) : decoded.size.height() * p.scaleY / 100.0);
     return true;
 }
 
-void insertRuns(QTextCursor& cursor, QTextDocument& doc, const Document& d, const Paragraph& p, double dpi)
+void insertRuns(QTextCursor& cursor, QTextDocument& doc, const Document& d, const Paragraph& p, double dpi,
+                PictureCache& cache)
 {
     for (const Run& r : p.runs) {
         if (r.picture >= 0) {
             if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
             QTextImageFormat image;
             image.merge(charFormat(r.format, d));
-            if (addPicture(doc, d.pictures[static_cast<std::size_t>(r.picture)], r.picture, dpi, image))
+            if (addPicture(doc, d.pictures[static_cast<std::size_t>(r.picture)], r.picture, dpi, image, cache))
                 cursor.insertImage(image);
             continue;
         }
@@ -247,6 +270,22 @@ QTextTable* insertTable(QTextCursor& cursor, const Table& t, double dpi)
     return table;
 }
 
+// Word processors keep the space after a cell's last paragraph inside the
+// cell, where Qt's layout drops it: it becomes part of the cell's padding.
+void keepLastSpaceInCells(QTextTable* table)
+{
+    for (int r = 0; r < table->rows(); ++r) {
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            const double after = cell.lastCursorPosition().block().blockFormat().bottomMargin();
+            if (after <= 0) continue;
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            f.setBottomPadding(f.bottomPadding() + after);
+            cell.setFormat(f);
+        }
+    }
+}
+
 } // namespace
 
 void fillDocument(QTextDocument& doc, const Document& d)
@@ -266,10 +305,12 @@ void fillDocument(QTextDocument& doc, const Document& d, double dpi)
     int tableIndex = -1;
     QTextTable* table = nullptr;
     std::vector<bool> cellUsed;
+    PictureCache pictures;
     for (const Paragraph& p : d.paragraphs) {
         const QTextBlockFormat block = d.plainText ? QTextBlockFormat() : blockFormat(p, dpi);
         const bool inTable = !d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < d.tables.size();
         if (table && (!inTable || p.table != tableIndex)) {
+            keepLastSpaceInCells(table);
             // Go on after the table, in the empty block that follows it.
             cursor = table->lastCursorPosition();
             cursor.movePosition(QTextCursor::NextBlock);
@@ -294,7 +335,7 @@ void fillDocument(QTextDocument& doc, const Document& d, double dpi)
                 cursor.setBlockFormat(block);
                 cellUsed[used] = true;
             }
-            insertRuns(cursor, doc, d, p, dpi);
+            insertRuns(cursor, doc, d, p, dpi, pictures);
             continue;
         }
         if (blockFree) {
@@ -303,8 +344,9 @@ void fillDocument(QTextDocument& doc, const Document& d, double dpi)
         } else {
             cursor.insertBlock(block, QTextCharFormat());
         }
-        insertRuns(cursor, doc, d, p, dpi);
+        insertRuns(cursor, doc, d, p, dpi, pictures);
     }
+    if (table) keepLastSpaceInCells(table);
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
 }

@@ -247,6 +247,20 @@ TEST(RichTextTable, TableAtTheVeryStartAndTwoTablesInARow)
     EXPECT_EQ(cellText(tables[1], 0, 0), "b");
 }
 
+// Word processors keep the space after a cell's last paragraph inside the
+// cell; Qt's layout drops a cell's last bottom margin, so it goes into the
+// cell's padding.
+TEST(RichTextTable, SpaceAfterTheLastParagraphOfACellCounts)
+{
+    const auto plain = documentOf(R"({\rtf1\trowd\cellx1500\intbl x\cell\row\pard z\par})");
+    const auto spaced = documentOf(R"({\rtf1\trowd\cellx1500\intbl\sa600 x\cell\row\pard z\par})");
+    const auto height = [](QTextDocument& d) {
+        d.setTextWidth(400);
+        return d.documentLayout()->frameBoundingRect(firstTable(d)).height();
+    };
+    EXPECT_NEAR(height(*spaced) - height(*plain), 600 / 15.0, 1.0);
+}
+
 // ---------------------------------------------------------------------------
 // Pictures.
 
@@ -283,6 +297,22 @@ TEST(RichTextPictures, PngAndJpegShownAtTheirSizeMetafilesLeaveNoTrace)
     }
     // The metafile copies for old readers add nothing.
     EXPECT_EQ(blockWith(*doc, "Bild:").text(), QString("Bild: %1 und %1.").arg(QChar(0xFFFC)));
+}
+
+TEST(RichTextPictures, RepeatedPictureHeldOnceEachAtItsOwnSize)
+{
+    const std::string png =
+        "89504e470d0a1a0a0000000d4948445200000002000000010803000000c3fc8fb800000003504c54453060c07d88715d"
+        "0000000b4944415408d763606000000003000120d594c70000000049454e44ae426082";
+    const auto doc = documentOf("{\\rtf1{\\pict\\pngblip\\picwgoal300\\pichgoal150 " + png +
+                                "}{\\pict\\pngblip\\picwgoal600\\pichgoal300 " + png +
+                                "}{\\pict\\pngblip 0102}{\\pict\\pngblip 0102}}");
+    const auto images = imagesOf(*doc);
+    ASSERT_EQ(images.size(), 2u) << "the undecodable ones leave no trace";
+    EXPECT_EQ(images[0].name, images[1].name);
+    EXPECT_NEAR(images[0].width, 20, 0.01);
+    EXPECT_NEAR(images[1].width, 40, 0.01);
+    EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(images[0].name)).value<QImage>().size(), QSize(2, 1));
 }
 
 TEST(RichTextPictures, UndecodablePictureLeavesNoTrace)
