@@ -1124,7 +1124,10 @@ CharFormat Reader::resolveFormat() const
     f.fontSize = m_state.fontSize;
     const int number = m_state.font >= 0 ? m_state.font : m_defaultFont;
     const auto it = m_fonts.find(number);
-    if (it != m_fonts.end()) f.fontFamily = it->second.name;
+    // Text of a symbol font has become Unicode characters (byteToUnicode); in
+    // the symbol font itself they could show as nothing, so they take the
+    // default font.
+    if (it != m_fonts.end() && it->second.codePage != kSymbolCodePage) f.fontFamily = it->second.name;
     f.color = colorAt(m_state.color);
     f.highlight = colorAt(m_state.highlight);
     f.link = m_state.link;

@@ -125,7 +125,12 @@ class RtfSymbolFonts : public testing::TestWithParam<SymbolRow> {};
 
 TEST_P(RtfSymbolFonts, BulletsBecomeUnicode)
 {
-    EXPECT_EQ(kld::rtf::parse(GetParam().rtf).text(), GetParam().text);
+    const Document d = kld::rtf::parse(GetParam().rtf);
+    EXPECT_EQ(d.text(), GetParam().text);
+    // Shown in the default font: the symbol font itself may lack them.
+    for (const auto& p : d.paragraphs)
+        for (const auto& r : p.runs)
+            if (r.format.fontFamily == "Symbol" || r.format.fontFamily == "Wingdings") ADD_FAILURE() << r.format.fontFamily;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RtfSymbolFonts, testing::ValuesIn(kSymbolRows), rowName<SymbolRow>);
