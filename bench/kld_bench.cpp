@@ -45,6 +45,7 @@
 #include "app/startup.h"
 #include "creation/heroclasses.h"
 #include "dialogs/KldU5.h"
+#include "dialogs/rtf/rtfqt.h"
 #include "dialogs/rtf/rtfreader.h"
 #include "first_paint.h"
 #include "platform/vcl/application.h"
@@ -372,6 +373,31 @@ std::string bigRtf(const std::string& shipped, size_t size)
     return out;
 }
 
+// A help text full of table rows with borders, each with a small PNG
+// picture, until the file has `size` bytes; a paragraph after every
+// `rowsPerTable` rows ends the table (0: one table for the whole file).
+std::string bigTableRtf(size_t size, int rowsPerTable)
+{
+    // A 2 x 1 pixel PNG.
+    const std::string png =
+        "89504e470d0a1a0a0000000d4948445200000002000000010803000000c3fc8fb800000003504c54453060c07d"
+        "88715d0000000b4944415408d763606000000003000120d594c70000000049454e44ae426082";
+    const std::string row =
+        "\\trowd\\trgaph70\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15"
+        "\\clbrdrr\\brdrs\\brdrw15\\clvertalc\\cellx2000\\clbrdrt\\brdrs\\brdrw15\\clbrdrb\\brdrs"
+        "\\brdrw15\\clbrdrr\\brdrs\\brdrw15\\cellx4500\\pard\\intbl\\ql Mut und Klugheit "
+        "{\\pict\\pngblip\\picw2\\pich1\\picwgoal300\\pichgoal150 " + png +
+        "}\\cell\\pard\\intbl\\qr {\\b 12} Punkte\\cell\\row\r\n";
+    std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\r\n";
+    int rows = 0;
+    while (out.size() + row.size() + 40 < size) {
+        out += row;
+        if (rowsPerTable > 0 && ++rows % rowsPerTable == 0) out += "\\pard Zwischen den Tabellen.\\par\r\n";
+    }
+    out += "\\pard\\par}\r\n";
+    return out;
+}
+
 // The same text as a plain text file: one line per paragraph.
 std::string plainOf(const std::string& rtf)
 {
@@ -454,6 +480,30 @@ void benchHelp(const fs::path& sourceDir, const fs::path& work)
                     s.name, s.rtf.size(), s.rtfMs, s.plain.size(), s.plainMs, ratio, verdict(ratio, 3.0));
         std::printf("          of which kld::rtf::read: rich text %7.1f ms, plain text %7.1f ms\n", s.rtfReadMs,
                     s.plainReadMs);
+    }
+    // Tables and pictures: the same text as plain text, a line per cell.
+    const struct {
+        const char* name;
+        int rowsPerTable;
+    } tableKinds[] = {{"tables of 50 rows with pictures", 50}, {"one table of all rows with pictures", 0}};
+    for (const auto& kind : tableKinds) {
+        const std::string rtf = bigTableRtf(5u << 20, kind.rowsPerTable);
+        const std::string plain = plainOf(rtf);
+        const double rtfMs = helpWindowLoadMs(work, rtf, 3);
+        const double plainMs = helpWindowLoadMs(work, plain, 3);
+        volatile size_t sink = 0;
+        const double readMs = medianMs(3, [] {}, [&] { sink = sink + kld::rtf::read(rtf).paragraphs.size(); });
+        const kld::rtf::Document doc = kld::rtf::read(rtf);
+        const double fillMs = medianMs(3, [] {}, [&] {
+            QTextDocument target;
+            kld::rtf::fillDocument(target, doc);
+            sink = sink + static_cast<size_t>(target.blockCount());
+        });
+        std::printf("    5 MB  %s: rich text %7.1f ms, the same text as plain text %8zu bytes %7.1f ms   "
+                    "ratio %.2f  (goal <= 3: %s)\n",
+                    kind.name, rtfMs, plain.size(), plainMs, rtfMs / plainMs, verdict(rtfMs / plainMs, 3.0));
+        std::printf("          of which kld::rtf::read %7.1f ms, building the text document %7.1f ms (%zu tables, %zu pictures)\n",
+                    readMs, fillMs, doc.tables.size(), doc.pictures.size());
     }
     const double growth = sizes[1].perMb() / sizes[0].perMb();
     std::printf("    linear in size: rich text %.1f ms per MB at 1 MB, %.1f ms per MB at 5 MB (x%.2f; goal: about 1)\n",

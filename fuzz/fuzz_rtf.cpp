@@ -1,6 +1,7 @@
 // The help text reader: any bytes, as rich text or as plain text.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "check.h"
@@ -14,8 +15,24 @@ void checkDocument(const kld::rtf::Document& d)
     for (const kld::rtf::Paragraph& p : d.paragraphs) {
         KLD_FUZZ_CHECK(p.leftIndent >= -31680 && p.leftIndent <= 31680);
         KLD_FUZZ_CHECK(p.firstLineIndent >= -31680 && p.firstLineIndent <= 31680);
+        KLD_FUZZ_CHECK(p.rightIndent >= -31680 && p.rightIndent <= 31680);
+        KLD_FUZZ_CHECK(p.spaceBefore >= 0 && p.spaceBefore <= 31680);
+        KLD_FUZZ_CHECK(p.spaceAfter >= 0 && p.spaceAfter <= 31680);
+        KLD_FUZZ_CHECK(p.lineSpacing >= 0 && p.lineSpacing <= 31680);
+        // A paragraph in a table names a row and a cell the table has.
+        if (p.table >= 0) {
+            KLD_FUZZ_CHECK(static_cast<std::size_t>(p.table) < d.tables.size());
+            const auto& rows = d.tables[static_cast<std::size_t>(p.table)].rows;
+            KLD_FUZZ_CHECK(p.row >= 0 && static_cast<std::size_t>(p.row) < rows.size());
+            KLD_FUZZ_CHECK(p.cell >= 0 && p.cell < rows[static_cast<std::size_t>(p.row)].cellCount);
+        }
         for (const kld::rtf::Run& r : p.runs) {
             KLD_FUZZ_CHECK(!r.text.empty());
+            if (r.picture >= 0) {
+                KLD_FUZZ_CHECK(static_cast<std::size_t>(r.picture) < d.pictures.size());
+                KLD_FUZZ_CHECK(r.text == kld::rtf::kObjectReplacement);
+            }
+            KLD_FUZZ_CHECK(r.format.link < 0 || static_cast<std::size_t>(r.format.link) < d.links.size());
             KLD_FUZZ_CHECK(kld::isValidUtf8(r.text));
             KLD_FUZZ_CHECK(kld::isValidUtf8(r.format.fontFamily));
             KLD_FUZZ_CHECK(r.format.fontFamily.size() <= 64);
@@ -27,6 +44,18 @@ void checkDocument(const kld::rtf::Document& d)
             }
         }
     }
+    for (const kld::rtf::Table& t : d.tables) {
+        KLD_FUZZ_CHECK(!t.rows.empty());
+        for (const kld::rtf::TableRow& row : t.rows) {
+            KLD_FUZZ_CHECK(row.cellCount >= 1 && row.cellCount <= 63);
+            KLD_FUZZ_CHECK(row.cells.size() <= static_cast<std::size_t>(row.cellCount));
+        }
+    }
+    for (const kld::rtf::Picture& pic : d.pictures) {
+        KLD_FUZZ_CHECK(!pic.data.empty());
+        KLD_FUZZ_CHECK(pic.width >= 0 && pic.width <= 31680 && pic.height >= 0 && pic.height <= 31680);
+    }
+    for (const std::string& link : d.links) KLD_FUZZ_CHECK(!link.empty() && link.size() <= 2048 + 1 + 2048);
 }
 
 } // namespace

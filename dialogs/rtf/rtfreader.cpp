@@ -29,11 +29,33 @@ constexpr long long kParamLimit = 1'000'000'000;
 constexpr int kMaxFontSize = 3276;     // half-points
 constexpr int kMaxIndent = 31680;      // twips: 22 inches
 constexpr int kMaxFallbackChars = 64;  // \ucN
+constexpr int kMaxCells = 63;          // cells a table row can have
+constexpr int kMaxScale = 10000;       // percent, for \picscalex and \picscaley
+constexpr std::size_t kMaxFields = 100000;
+constexpr std::size_t kMaxFieldInstBytes = 2048;
 constexpr int kDefaultCodePage = 1252;
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-enum class Dest : unsigned char { Text, FontTable, ColorTable, Skip };
+enum class Dest : unsigned char {
+    Text, FontTable, ColorTable, Skip,
+    Picture,     // the data of a picture
+    FieldInst,   // the instruction of a field, such as HYPERLINK "..."
+    NestProps,   // the row properties of a nested table: not shown, but its \nestrow ends the row
+};
+
+// Paragraph formatting, as a group saves and restores it.
+struct ParaProps {
+    Alignment alignment = Alignment::Left;
+    int leftIndent = 0;
+    int firstLineIndent = 0;
+    int rightIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int lineSpacing = 0;  // \sl as given
+    bool lineMultiple = false;  // \slmult1
+    bool inTable = false;       // \intbl
+};
 
 // What a group saves and restores.
 struct State {
@@ -46,10 +68,10 @@ struct State {
     int font = -1;  // font number; -1: the document's default font (\deff)
     int color = 0;  // colour table index; 0: default
     int highlight = 0;
-    Alignment alignment = Alignment::Left;
-    int leftIndent = 0;
-    int firstLineIndent = 0;
+    ParaProps para;
     int fallbackChars = 1;  // \uc
+    int field = -1;  // the field whose group this is in; -1: none
+    int link = -1;   // index into Document::links of the link the text belongs to
     Dest dest = Dest::Text;
 };
 
@@ -62,6 +84,17 @@ enum class Kw {
     Color, Highlight,
     // paragraph formatting
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, LeftIndent, FirstIndent,
+    RightIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple,
+    // tables
+    InTable, Cell, Row, NestCell, NestRow, NestTableProps, RowDefaults, CellX, RowLeft, RowGap,
+    RowAlignLeft, RowAlignCenter, RowAlignRight, CellBorderTop, CellBorderLeft, CellBorderBottom,
+    CellBorderRight, OtherBorder, BorderNone, BorderSingle, BorderDouble, BorderHair, BorderWidth,
+    BorderColor, CellTop, CellCenter, CellBottom, CellShading, CellPadLeft, CellPadTop, CellPadRight,
+    CellPadBottom,
+    // pictures
+    Pict, ShapePict, PictPng, PictJpeg, PictOther, PictWidthGoal, PictHeightGoal, PictScaleX, PictScaleY,
+    // fields
+    Field, FieldInst, FieldResult,
     // document and reading
     Ansi, AnsiCodePage, DefaultFont, FallbackChars, Unicode,
     // tables of the header
@@ -73,8 +106,8 @@ enum class Kw {
 const std::unordered_map<std::string_view, Kw>& keywords()
 {
     static const std::unordered_map<std::string_view, Kw> table = {
-        {"par", Kw::Par}, {"page", Kw::Par}, {"sect", Kw::Par}, {"row", Kw::Par},
-        {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Tab},
+        {"par", Kw::Par}, {"page", Kw::Par}, {"sect", Kw::Par},
+        {"line", Kw::Line}, {"tab", Kw::Tab},
         {"emdash", Kw::Emdash}, {"endash", Kw::Endash}, {"bullet", Kw::Bullet},
         {"lquote", Kw::Lquote}, {"rquote", Kw::Rquote},
         {"ldblquote", Kw::Ldblquote}, {"rdblquote", Kw::Rdblquote},
@@ -94,6 +127,37 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"pard", Kw::Pard}, {"ql", Kw::AlignLeft}, {"qc", Kw::AlignCenter},
         {"qr", Kw::AlignRight}, {"qj", Kw::AlignJustify}, {"qd", Kw::AlignJustify},
         {"li", Kw::LeftIndent}, {"lin", Kw::LeftIndent}, {"fi", Kw::FirstIndent},
+        {"ri", Kw::RightIndent}, {"rin", Kw::RightIndent}, {"sb", Kw::SpaceBefore},
+        {"sa", Kw::SpaceAfter}, {"sl", Kw::LineSpacing}, {"slmult", Kw::LineMultiple},
+
+        {"intbl", Kw::InTable}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
+        {"nestrow", Kw::NestRow}, {"nesttableprops", Kw::NestTableProps}, {"trowd", Kw::RowDefaults},
+        {"cellx", Kw::CellX}, {"trleft", Kw::RowLeft}, {"trgaph", Kw::RowGap},
+        {"trql", Kw::RowAlignLeft}, {"trqc", Kw::RowAlignCenter}, {"trqr", Kw::RowAlignRight},
+        {"clbrdrt", Kw::CellBorderTop}, {"clbrdrl", Kw::CellBorderLeft},
+        {"clbrdrb", Kw::CellBorderBottom}, {"clbrdrr", Kw::CellBorderRight},
+        {"brdrt", Kw::OtherBorder}, {"brdrl", Kw::OtherBorder}, {"brdrb", Kw::OtherBorder},
+        {"brdrr", Kw::OtherBorder}, {"box", Kw::OtherBorder}, {"brdrbtw", Kw::OtherBorder},
+        {"brdrbar", Kw::OtherBorder}, {"chbrdr", Kw::OtherBorder}, {"trbrdrt", Kw::OtherBorder},
+        {"trbrdrl", Kw::OtherBorder}, {"trbrdrb", Kw::OtherBorder}, {"trbrdrr", Kw::OtherBorder},
+        {"trbrdrh", Kw::OtherBorder}, {"trbrdrv", Kw::OtherBorder},
+        {"brdrnone", Kw::BorderNone}, {"brdrnil", Kw::BorderNone}, {"brdrtbl", Kw::BorderNone},
+        {"brdrs", Kw::BorderSingle}, {"brdrth", Kw::BorderSingle}, {"brdrsh", Kw::BorderSingle},
+        {"brdrdot", Kw::BorderSingle}, {"brdrdash", Kw::BorderSingle}, {"brdrdashsm", Kw::BorderSingle},
+        {"brdrdashd", Kw::BorderSingle}, {"brdrdashdd", Kw::BorderSingle}, {"brdrinset", Kw::BorderSingle},
+        {"brdroutset", Kw::BorderSingle}, {"brdrtriple", Kw::BorderDouble}, {"brdrdb", Kw::BorderDouble},
+        {"brdrhair", Kw::BorderHair}, {"brdrw", Kw::BorderWidth}, {"brdrcf", Kw::BorderColor},
+        {"clvertalt", Kw::CellTop}, {"clvertalc", Kw::CellCenter}, {"clvertalb", Kw::CellBottom},
+        {"clcbpat", Kw::CellShading}, {"clpadl", Kw::CellPadLeft}, {"clpadt", Kw::CellPadTop},
+        {"clpadr", Kw::CellPadRight}, {"clpadb", Kw::CellPadBottom},
+
+        {"pict", Kw::Pict}, {"shppict", Kw::ShapePict}, {"pngblip", Kw::PictPng},
+        {"jpegblip", Kw::PictJpeg}, {"emfblip", Kw::PictOther}, {"wmetafile", Kw::PictOther},
+        {"macpict", Kw::PictOther}, {"pmmetafile", Kw::PictOther}, {"dibitmap", Kw::PictOther},
+        {"wbitmap", Kw::PictOther}, {"picwgoal", Kw::PictWidthGoal}, {"pichgoal", Kw::PictHeightGoal},
+        {"picscalex", Kw::PictScaleX}, {"picscaley", Kw::PictScaleY},
+
+        {"field", Kw::Field}, {"fldinst", Kw::FieldInst}, {"fldrslt", Kw::FieldResult},
 
         {"ansi", Kw::Ansi}, {"ansicpg", Kw::AnsiCodePage}, {"deff", Kw::DefaultFont},
         {"uc", Kw::FallbackChars}, {"u", Kw::Unicode},
@@ -102,14 +166,14 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"fcharset", Kw::Charset}, {"cpg", Kw::CodePage},
         {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
 
-        {"info", Kw::SkipDest}, {"stylesheet", Kw::SkipDest}, {"pict", Kw::SkipDest},
+        {"info", Kw::SkipDest}, {"stylesheet", Kw::SkipDest}, {"nonesttables", Kw::SkipDest},
         {"header", Kw::SkipDest}, {"headerl", Kw::SkipDest}, {"headerr", Kw::SkipDest},
         {"headerf", Kw::SkipDest}, {"footer", Kw::SkipDest}, {"footerl", Kw::SkipDest},
         {"footerr", Kw::SkipDest}, {"footerf", Kw::SkipDest}, {"footnote", Kw::SkipDest},
         {"annotation", Kw::SkipDest}, {"atnid", Kw::SkipDest}, {"atnauthor", Kw::SkipDest},
         {"atndate", Kw::SkipDest}, {"atnref", Kw::SkipDest},
         {"object", Kw::SkipDest}, {"objdata", Kw::SkipDest}, {"objclass", Kw::SkipDest},
-        {"fldinst", Kw::SkipDest}, {"xe", Kw::SkipDest}, {"tc", Kw::SkipDest},
+        {"picprop", Kw::SkipDest}, {"xe", Kw::SkipDest}, {"tc", Kw::SkipDest},
         {"txe", Kw::SkipDest}, {"rxe", Kw::SkipDest}, {"bkmkstart", Kw::SkipDest},
         {"bkmkend", Kw::SkipDest}, {"listtable", Kw::SkipDest},
         {"listoverridetable", Kw::SkipDest}, {"revtbl", Kw::SkipDest},
@@ -154,11 +218,16 @@ bool isPlainAscii(unsigned char c)
     return kPlainAscii.plain[c];
 }
 
+// Fonts of the symbol character set (Symbol, Wingdings) have no code page:
+// their bytes name glyphs of the font itself.
+constexpr int kSymbolCodePage = 42;
+
 // The code page that a font's character set implies; 0 when the document's.
 int codePageOfCharset(int charset)
 {
     switch (charset) {
     case 0: return 1252;    // ANSI
+    case 2: return kSymbolCodePage;
     case 238: return 1250;  // Eastern Europe
     case 204: return 1251;  // Cyrillic
     default: return 0;
@@ -182,18 +251,28 @@ private:
     void closeGroup();
     void controlSequence();
     void controlWord();
-    void keyword(Kw kw, bool hasParam, int param);
+    void keyword(Kw kw, bool hasParam, int param, bool starred);
+    bool tableKeyword(Kw kw, bool hasParam, int param);
+    void pictureHex();
+    void commitPicture();
+    void endCell();
+    void endRow();
+    void endNestedRow();
+    void closeTable();
     void text();
     void hexEscape();
     void unicodeChar(int param);
     void emit(char32_t cp);
     void appendToRun(std::string_view utf8);
     void flushPendingHigh();
-    void endParagraph();
+    void endParagraph(bool cellEnd = false);
+    void storeParagraphFormat(Paragraph& p, const ParaProps& props) const;
+    Border* borderTarget();
     void finish();
     void commitFont();
     void commitColor();
     int currentCodePage() const;
+    char32_t byteToUnicode(unsigned char c) const;
     CharFormat resolveFormat() const;
     std::optional<Rgb> colorAt(int index) const;
 
@@ -222,14 +301,39 @@ private:
 
     std::string m_scratch;  // one character's UTF-8
 
+    // A "\*" was just read: the next control word names a destination that
+    // is skipped unless this reader knows it. m_destBeforeStar is the
+    // destination it would otherwise have continued.
+    bool m_starPending = false;
+    Dest m_destBeforeStar = Dest::Text;
+
+    // The table being read: index into m_doc.tables, -1 when none; the cell
+    // the next text goes into; whether the current row has got a paragraph.
+    int m_table = -1;
+    int m_cell = 0;
+    int m_rowCells = 0;  // cells of the current row that hold a paragraph
+    // The row and cell definitions in force (\trowd ... \cellx).
+    TableRow m_rowDef;
+    CellDef m_cellDef;
+    int m_borderSide = -1;  // the cell border that border words describe: 0 to 3; -1: none
+
+    // The picture being read.
+    enum class PictKind : unsigned char { None, Png, Jpeg, Other };
+    PictKind m_pictKind = PictKind::None;
+    Picture m_pict;
+    int m_pictHigh = -1;  // first hex digit of a byte still waiting for its second
+
+    // Field instructions by field number, and the link each one gives (-1:
+    // none; -2: not yet worked out).
+    std::vector<std::string> m_fieldInst;
+    std::vector<int> m_fieldLink;
+
     Document m_doc;
     Paragraph m_para;
     bool m_formatDirty = true;
     // Paragraph formatting in force when text was last added, for a last
     // paragraph that ends with the file rather than with \par.
-    Alignment m_textAlignment = Alignment::Left;
-    int m_textLeftIndent = 0;
-    int m_textFirstIndent = 0;
+    ParaProps m_textPara;
 };
 
 Document Reader::run()
@@ -266,6 +370,7 @@ Document Reader::run()
 void Reader::openGroup()
 {
     m_skipFallback = 0;
+    m_starPending = false;
     if (m_saved.size() < kMaxSavedStates)
         m_saved.push_back(m_state);
     else
@@ -279,8 +384,11 @@ void Reader::closeGroup()
         --m_sharedDepth;
         return;
     }
+    m_starPending = false;
     if (m_saved.empty()) return;  // a '}' without its '{': ignored
     if (m_state.dest == Dest::FontTable && !m_entryName.empty()) commitFont();
+    // The group that holds a picture's data ends, not a group inside it.
+    if (m_state.dest == Dest::Picture && m_saved.back().dest != Dest::Picture) commitPicture();
     m_state = m_saved.back();
     m_saved.pop_back();
     m_formatDirty = true;
@@ -313,6 +421,8 @@ void Reader::controlSequence()
     case '_': emit(0x2011); break;  // no-break hyphen
     case '-': break;                // optional hyphen: never shown
     case '*':
+        m_starPending = true;
+        m_destBeforeStar = m_state.dest;
         m_state.dest = Dest::Skip;
         break;
     case '\r':
@@ -350,10 +460,14 @@ void Reader::controlWord()
     }
     if (m_pos < n && m_in[m_pos] == ' ') ++m_pos;  // the delimiter belongs to the word
 
+    const bool starred = m_starPending;
+    m_starPending = false;
     if (name == "bin") {
-        // Raw bytes follow; they are skipped whatever they hold.
+        // Raw bytes follow; they are skipped whatever they hold, or are a
+        // picture's data.
         const std::size_t count =
             hasParam && param > 0 ? std::min<std::size_t>(static_cast<std::size_t>(param), n - m_pos) : 0;
+        if (m_state.dest == Dest::Picture && m_skipFallback == 0) m_pict.data.append(m_in.substr(m_pos, count));
         m_pos += count;
         if (m_skipFallback > 0) --m_skipFallback;
         return;
@@ -367,13 +481,15 @@ void Reader::controlWord()
     if (name.size() > 32) return;
     const auto& table = keywords();
     const auto it = table.find(name);
-    if (it != table.end()) keyword(it->second, hasParam, param);
+    if (it != table.end()) keyword(it->second, hasParam, param, starred);
 }
 
-void Reader::keyword(Kw kw, bool hasParam, int param)
+void Reader::keyword(Kw kw, bool hasParam, int param, bool starred)
 {
     const bool on = !hasParam || param != 0;
     State& s = m_state;
+    // A destination this reader knows, marked with "\*": read as if unmarked.
+    const bool textBefore = starred ? m_destBeforeStar == Dest::Text : s.dest == Dest::Text;
     switch (kw) {
     case Kw::Par:
         if (s.dest == Dest::Text) endParagraph();
@@ -419,17 +535,96 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
     case Kw::Color: s.color = param; break;
     case Kw::Highlight: s.highlight = param; break;
 
-    case Kw::Pard:
-        s.alignment = Alignment::Left;
-        s.leftIndent = 0;
-        s.firstLineIndent = 0;
+    case Kw::Pard: s.para = ParaProps{}; break;
+    case Kw::AlignLeft: s.para.alignment = Alignment::Left; break;
+    case Kw::AlignCenter: s.para.alignment = Alignment::Center; break;
+    case Kw::AlignRight: s.para.alignment = Alignment::Right; break;
+    case Kw::AlignJustify: s.para.alignment = Alignment::Justify; break;
+    case Kw::LeftIndent: s.para.leftIndent = clampInt(param, -kMaxIndent, kMaxIndent); break;
+    case Kw::FirstIndent: s.para.firstLineIndent = clampInt(param, -kMaxIndent, kMaxIndent); break;
+    case Kw::RightIndent: s.para.rightIndent = clampInt(param, -kMaxIndent, kMaxIndent); break;
+    case Kw::SpaceBefore: s.para.spaceBefore = clampInt(param, 0, kMaxIndent); break;
+    case Kw::SpaceAfter: s.para.spaceAfter = clampInt(param, 0, kMaxIndent); break;
+    case Kw::LineSpacing: s.para.lineSpacing = clampInt(param, -kMaxIndent, kMaxIndent); break;
+    case Kw::LineMultiple: s.para.lineMultiple = hasParam && param == 1; break;
+    case Kw::InTable: s.para.inTable = true; break;
+
+    case Kw::Cell:
+        if (s.dest == Dest::Text) endCell();
+        return;
+    case Kw::Row:
+        if (s.dest == Dest::Text) endRow();
+        return;
+    case Kw::NestCell:
+        // A nested table is shown as text: its cells one after the other,
+        // parted by tabs, each row a paragraph of the outer cell.
+        if (s.dest == Dest::Text) emit('\t');
+        return;
+    case Kw::NestRow:
+        if (s.dest == Dest::Text || s.dest == Dest::NestProps) endNestedRow();
+        return;
+    case Kw::NestTableProps:
+        if (textBefore) s.dest = Dest::NestProps;
+        return;
+
+    case Kw::Pict:
+        if (textBefore) {
+            s.dest = Dest::Picture;
+            m_pictKind = PictKind::None;
+            m_pict = Picture{};
+            m_pictHigh = -1;
+        }
+        return;
+    case Kw::ShapePict:
+        // The picture in its modern form; the form for old readers that may
+        // follow it (\nonshppict) is skipped.
+        if (starred && m_destBeforeStar == Dest::Text) s.dest = Dest::Text;
+        return;
+    case Kw::PictPng:
+    case Kw::PictJpeg:
+    case Kw::PictOther:
+    case Kw::PictWidthGoal:
+    case Kw::PictHeightGoal:
+    case Kw::PictScaleX:
+    case Kw::PictScaleY:
+        if (s.dest != Dest::Picture) return;
+        switch (kw) {
+        case Kw::PictPng: m_pictKind = PictKind::Png; break;
+        case Kw::PictJpeg: m_pictKind = PictKind::Jpeg; break;
+        case Kw::PictOther: m_pictKind = PictKind::Other; break;
+        case Kw::PictWidthGoal: m_pict.width = clampInt(param, 0, kMaxIndent); break;
+        case Kw::PictHeightGoal: m_pict.height = clampInt(param, 0, kMaxIndent); break;
+        case Kw::PictScaleX: m_pict.scaleX = clampInt(param, 1, kMaxScale); break;
+        default: m_pict.scaleY = clampInt(param, 1, kMaxScale); break;
+        }
+        return;
+
+    case Kw::Field:
+        if (s.dest == Dest::Text && m_fieldInst.size() < kMaxFields) {
+            s.field = static_cast<int>(m_fieldInst.size());
+            m_fieldInst.emplace_back();
+            m_fieldLink.push_back(-2);
+        }
+        return;
+    case Kw::FieldInst:
+        if (textBefore && s.field >= 0) s.dest = Dest::FieldInst;
+        return;
+    case Kw::FieldResult:
+        if (s.dest == Dest::Text && s.field >= 0) {
+            const auto f = static_cast<std::size_t>(s.field);
+            if (m_fieldLink[f] == -2) {
+                std::string target = hyperlinkTarget(m_fieldInst[f]);
+                m_fieldLink[f] = -1;
+                if (!target.empty()) {
+                    m_fieldLink[f] = static_cast<int>(m_doc.links.size());
+                    m_doc.links.push_back(std::move(target));
+                }
+                m_fieldInst[f].clear();
+                m_fieldInst[f].shrink_to_fit();
+            }
+            if (m_fieldLink[f] >= 0) s.link = m_fieldLink[f];
+        }
         break;
-    case Kw::AlignLeft: s.alignment = Alignment::Left; break;
-    case Kw::AlignCenter: s.alignment = Alignment::Center; break;
-    case Kw::AlignRight: s.alignment = Alignment::Right; break;
-    case Kw::AlignJustify: s.alignment = Alignment::Justify; break;
-    case Kw::LeftIndent: s.leftIndent = clampInt(param, -kMaxIndent, kMaxIndent); break;
-    case Kw::FirstIndent: s.firstLineIndent = clampInt(param, -kMaxIndent, kMaxIndent); break;
 
     case Kw::Ansi: m_docCodePage = kDefaultCodePage; break;
     case Kw::AnsiCodePage: m_docCodePage = hasParam ? param : kDefaultCodePage; break;
@@ -474,8 +669,84 @@ void Reader::keyword(Kw kw, bool hasParam, int param)
         break;
 
     case Kw::SkipDest: s.dest = Dest::Skip; break;
+
+    default:
+        if (s.dest == Dest::Text) tableKeyword(kw, hasParam, param);
+        return;
     }
     m_formatDirty = true;
+}
+
+Border* Reader::borderTarget()
+{
+    switch (m_borderSide) {
+    case 0: return &m_cellDef.top;
+    case 1: return &m_cellDef.left;
+    case 2: return &m_cellDef.bottom;
+    case 3: return &m_cellDef.right;
+    default: return nullptr;
+    }
+}
+
+// Row and cell definitions. They belong to the main text only: a nested
+// table's definitions are skipped, so they cannot change the outer row's.
+bool Reader::tableKeyword(Kw kw, bool hasParam, int param)
+{
+    Border* const border = borderTarget();
+    switch (kw) {
+    case Kw::RowDefaults:
+        m_rowDef = TableRow{};
+        m_cellDef = CellDef{};
+        m_borderSide = -1;
+        return true;
+    case Kw::CellX:
+        m_cellDef.rightEdge = clampInt(param, -kMaxIndent, kMaxIndent);
+        if (m_rowDef.cells.size() < static_cast<std::size_t>(kMaxCells)) m_rowDef.cells.push_back(m_cellDef);
+        m_cellDef = CellDef{};
+        m_borderSide = -1;
+        return true;
+    case Kw::RowLeft: m_rowDef.leftEdge = clampInt(param, -kMaxIndent, kMaxIndent); return true;
+    case Kw::RowGap: m_rowDef.gap = clampInt(param, 0, kMaxIndent); return true;
+    case Kw::RowAlignLeft: m_rowDef.alignment = Alignment::Left; return true;
+    case Kw::RowAlignCenter: m_rowDef.alignment = Alignment::Center; return true;
+    case Kw::RowAlignRight: m_rowDef.alignment = Alignment::Right; return true;
+    case Kw::CellBorderTop:
+    case Kw::CellBorderLeft:
+    case Kw::CellBorderBottom:
+    case Kw::CellBorderRight:
+        m_borderSide = static_cast<int>(kw) - static_cast<int>(Kw::CellBorderTop);
+        *borderTarget() = Border{};
+        return true;
+    case Kw::OtherBorder: m_borderSide = -1; return true;
+    case Kw::BorderNone:
+        if (border) *border = Border{};
+        m_borderSide = -1;
+        return true;
+    case Kw::BorderSingle:
+    case Kw::BorderDouble:
+    case Kw::BorderHair:
+        if (border) {
+            if (border->width == 0) border->width = kw == Kw::BorderHair ? 1 : 15;
+            border->doubled = kw == Kw::BorderDouble;
+            border->hairline = kw == Kw::BorderHair;
+        }
+        return true;
+    case Kw::BorderWidth:
+        if (border && hasParam && param > 0) border->width = clampInt(param, 1, 1440);
+        return true;
+    case Kw::BorderColor:
+        if (border) border->color = colorAt(param);
+        return true;
+    case Kw::CellTop: m_cellDef.verticalAlignment = VerticalAlignment::Top; return true;
+    case Kw::CellCenter: m_cellDef.verticalAlignment = VerticalAlignment::Center; return true;
+    case Kw::CellBottom: m_cellDef.verticalAlignment = VerticalAlignment::Bottom; return true;
+    case Kw::CellShading: m_cellDef.background = colorAt(param); return true;
+    case Kw::CellPadLeft: m_cellDef.paddingLeft = clampInt(param, 0, kMaxIndent); return true;
+    case Kw::CellPadTop: m_cellDef.paddingTop = clampInt(param, 0, kMaxIndent); return true;
+    case Kw::CellPadRight: m_cellDef.paddingRight = clampInt(param, 0, kMaxIndent); return true;
+    case Kw::CellPadBottom: m_cellDef.paddingBottom = clampInt(param, 0, kMaxIndent); return true;
+    default: return false;
+    }
 }
 
 void Reader::text()
@@ -484,6 +755,10 @@ void Reader::text()
     if (m_skipFallback > 0) {
         --m_skipFallback;
         ++m_pos;
+        return;
+    }
+    if (m_state.dest == Dest::Picture) {
+        pictureHex();
         return;
     }
     if (m_state.dest == Dest::Text && !m_state.hidden && isPlainAscii(c)) {
@@ -498,7 +773,7 @@ void Reader::text()
         return;
     }
     ++m_pos;
-    emit(codePageToUnicode(currentCodePage(), c));
+    emit(byteToUnicode(c));
 }
 
 void Reader::hexEscape()
@@ -518,7 +793,7 @@ void Reader::hexEscape()
         return;
     }
     if (digits == 0) return;
-    emit(codePageToUnicode(currentCodePage(), static_cast<unsigned char>(value)));
+    emit(byteToUnicode(static_cast<unsigned char>(value)));
 }
 
 void Reader::unicodeChar(int param)
@@ -548,6 +823,54 @@ void Reader::unicodeChar(int param)
         return;
     }
     emit(cp);
+}
+
+// A picture's data as hexadecimal digits, in pairs; anything else between
+// them (line ends, spaces) is passed over.
+void Reader::pictureHex()
+{
+    const std::size_t n = m_in.size();
+    while (m_pos < n) {
+        const auto c = static_cast<unsigned char>(m_in[m_pos]);
+        if (c == '\\' || c == '{' || c == '}') return;
+        ++m_pos;
+        const int h = hexValue(c);
+        if (h < 0) continue;
+        if (m_pictHigh < 0) {
+            m_pictHigh = h;
+        } else {
+            m_pict.data.push_back(static_cast<char>(m_pictHigh * 16 + h));
+            m_pictHigh = -1;
+        }
+    }
+}
+
+void Reader::commitPicture()
+{
+    const PictKind kind = m_pictKind;
+    m_pictKind = PictKind::None;
+    // Only PNG and JPEG pictures are shown; other kinds leave no trace.
+    if ((kind != PictKind::Png && kind != PictKind::Jpeg) || m_pict.data.empty()) return;
+    // The picture stands where its group stands: in the text, visible.
+    const State& outer = m_saved.back();
+    if (outer.dest != Dest::Text || outer.hidden) return;
+    m_pict.kind = kind == PictKind::Png ? PictureKind::Png : PictureKind::Jpeg;
+    if (m_pict.width > 0)
+        m_pict.width = static_cast<int>(std::min<long long>(
+            static_cast<long long>(m_pict.width) * m_pict.scaleX / 100, kMaxIndent));
+    if (m_pict.height > 0)
+        m_pict.height = static_cast<int>(std::min<long long>(
+            static_cast<long long>(m_pict.height) * m_pict.scaleY / 100, kMaxIndent));
+    flushPendingHigh();
+    const int index = static_cast<int>(m_doc.pictures.size());
+    m_doc.pictures.push_back(std::move(m_pict));
+    m_pict = Picture{};
+    CharFormat format = resolveFormat();
+    // The run takes the format of the text around the picture, a link included.
+    format.link = outer.link;
+    m_para.runs.push_back(Run{std::string(kObjectReplacement), std::move(format), index});
+    m_formatDirty = true;
+    m_textPara = outer.para;
 }
 
 void Reader::flushPendingHigh()
@@ -587,6 +910,16 @@ void Reader::emit(char32_t cp)
     case Dest::ColorTable:
         if (cp == ';') commitColor();
         return;
+    case Dest::FieldInst:
+        if (m_state.field >= 0) {
+            std::string& inst = m_fieldInst[static_cast<std::size_t>(m_state.field)];
+            m_scratch.clear();
+            appendUtf8(m_scratch, cp);
+            if (inst.size() + m_scratch.size() <= kMaxFieldInstBytes) inst += m_scratch;
+        }
+        return;
+    case Dest::Picture:
+    case Dest::NestProps:
     case Dest::Skip:
         return;
     }
@@ -597,24 +930,108 @@ void Reader::appendToRun(std::string_view utf8)
     if (utf8.empty()) return;
     if (m_formatDirty || m_para.runs.empty()) {
         CharFormat format = resolveFormat();
-        if (m_para.runs.empty() || !(m_para.runs.back().format == format))
+        if (m_para.runs.empty() || m_para.runs.back().picture >= 0 || !(m_para.runs.back().format == format))
             m_para.runs.push_back(Run{std::string(), std::move(format)});
         m_formatDirty = false;
     }
     m_para.runs.back().text.append(utf8);
-    m_textAlignment = m_state.alignment;
-    m_textLeftIndent = m_state.leftIndent;
-    m_textFirstIndent = m_state.firstLineIndent;
+    m_textPara = m_state.para;
 }
 
-void Reader::endParagraph()
+void Reader::storeParagraphFormat(Paragraph& p, const ParaProps& props) const
+{
+    p.alignment = props.alignment;
+    p.leftIndent = props.leftIndent;
+    p.firstLineIndent = props.firstLineIndent;
+    p.rightIndent = props.rightIndent;
+    p.spaceBefore = props.spaceBefore;
+    p.spaceAfter = props.spaceAfter;
+    if (props.lineSpacing == 0) {
+        p.lineSpacingRule = LineSpacing::Single;
+        p.lineSpacing = 0;
+    } else if (props.lineMultiple) {
+        p.lineSpacingRule = LineSpacing::Multiple;
+        p.lineSpacing = props.lineSpacing < 0 ? -props.lineSpacing : props.lineSpacing;
+    } else if (props.lineSpacing > 0) {
+        p.lineSpacingRule = LineSpacing::AtLeast;
+        p.lineSpacing = props.lineSpacing;
+    } else {
+        p.lineSpacingRule = LineSpacing::Exactly;
+        p.lineSpacing = -props.lineSpacing;
+    }
+}
+
+// Ends the paragraph being read. In a table (\intbl, or ended by \cell) it
+// goes into the current cell; any other paragraph ends the table.
+void Reader::endParagraph(bool cellEnd)
 {
     flushPendingHigh();
-    m_para.alignment = m_state.alignment;
-    m_para.leftIndent = m_state.leftIndent;
-    m_para.firstLineIndent = m_state.firstLineIndent;
+    storeParagraphFormat(m_para, m_state.para);
+    if (cellEnd || m_state.para.inTable) {
+        if (m_table < 0) {
+            m_table = static_cast<int>(m_doc.tables.size());
+            m_doc.tables.emplace_back();
+            m_cell = 0;
+            m_rowCells = 0;
+        }
+        m_para.table = m_table;
+        m_para.row = static_cast<int>(m_doc.tables[static_cast<std::size_t>(m_table)].rows.size());
+        m_para.cell = m_cell;
+        m_rowCells = std::max(m_rowCells, m_cell + 1);
+    } else {
+        closeTable();
+    }
     m_doc.paragraphs.push_back(std::move(m_para));
     m_para = Paragraph{};
+}
+
+void Reader::endCell()
+{
+    endParagraph(true);
+    if (m_cell < kMaxCells - 1) ++m_cell;
+}
+
+void Reader::endRow()
+{
+    // Text after the last \cell of a row still belongs to the row.
+    if (!m_para.runs.empty()) endParagraph(true);
+    if (m_table < 0 || m_rowCells == 0) {
+        m_cell = 0;
+        return;
+    }
+    TableRow row;
+    row.leftEdge = m_rowDef.leftEdge;
+    row.gap = m_rowDef.gap;
+    row.alignment = m_rowDef.alignment;
+    row.cellCount = m_rowCells;
+    // Only the definitions of cells that hold text are kept, so that a row
+    // repeated many times costs memory in proportion to its text.
+    const std::size_t keep = std::min(m_rowDef.cells.size(), static_cast<std::size_t>(m_rowCells));
+    row.cells.assign(m_rowDef.cells.begin(), m_rowDef.cells.begin() + static_cast<std::ptrdiff_t>(keep));
+    m_doc.tables[static_cast<std::size_t>(m_table)].rows.push_back(std::move(row));
+    m_cell = 0;
+    m_rowCells = 0;
+}
+
+void Reader::endNestedRow()
+{
+    // The tab after a nested row's last cell parts nothing.
+    if (!m_para.runs.empty() && m_para.runs.back().picture < 0) {
+        std::string& t = m_para.runs.back().text;
+        if (!t.empty() && t.back() == '\t') t.pop_back();
+        if (t.empty()) m_para.runs.pop_back();
+    }
+    endParagraph();
+}
+
+// A row still open when its table ends keeps its paragraphs.
+void Reader::closeTable()
+{
+    if (m_table < 0) return;
+    if (m_rowCells > 0) endRow();
+    m_table = -1;
+    m_cell = 0;
+    m_rowCells = 0;
 }
 
 void Reader::finish()
@@ -622,12 +1039,11 @@ void Reader::finish()
     flushPendingHigh();
     // A last paragraph that ends with the file rather than with \par counts
     // only if it holds text, as after a closing \par nothing more is shown.
-    if (m_para.runs.empty()) return;
-    m_para.alignment = m_textAlignment;
-    m_para.leftIndent = m_textLeftIndent;
-    m_para.firstLineIndent = m_textFirstIndent;
-    m_doc.paragraphs.push_back(std::move(m_para));
-    m_para = Paragraph{};
+    if (!m_para.runs.empty()) {
+        m_state.para = m_textPara;
+        endParagraph();
+    }
+    closeTable();
 }
 
 void Reader::commitFont()
@@ -659,6 +1075,38 @@ int Reader::currentCodePage() const
     return m_docCodePage;
 }
 
+// A byte of text in the current font's code page. In a symbol font the list
+// bullets that word processors write (WordPad's Symbol bullet, Word's
+// Wingdings bullets) become their Unicode characters, so they show whether or
+// not the font is installed; other bytes are read as Windows-1252.
+char32_t Reader::byteToUnicode(unsigned char c) const
+{
+    const int codePage = currentCodePage();
+    if (codePage != kSymbolCodePage) return codePageToUnicode(codePage, c);
+    const int number = m_state.font >= 0 ? m_state.font : m_defaultFont;
+    const auto it = m_fonts.find(number);
+    const bool wingdings = it != m_fonts.end() && it->second.name.rfind("Wingdings", 0) == 0;
+    if (wingdings) {
+        switch (c) {
+        case 0x6C: return 0x25CF;  // black circle
+        case 0x6E: return 0x25A0;  // black square
+        case 0x71: return 0x2751;  // shadowed square
+        case 0x75: return 0x25C6;  // black diamond
+        case 0x76: return 0x2756;  // diamond minus white X
+        case 0x9F: return 0x2022;  // bullet
+        case 0xA7: return 0x25AA;  // small black square
+        case 0xA8: return 0x25FB;  // white medium square
+        case 0xD8: return 0x27A2;  // arrowhead
+        case 0xFB: return 0x2718;  // ballot X
+        case 0xFC: return 0x2714;  // check mark
+        default: break;
+        }
+    } else if (c == 0xB7) {
+        return 0x2022;  // Symbol's bullet
+    }
+    return codePageToUnicode(kDefaultCodePage, c);
+}
+
 std::optional<Rgb> Reader::colorAt(int index) const
 {
     // Index 0 is the automatic colour, whatever the table says for it.
@@ -676,9 +1124,13 @@ CharFormat Reader::resolveFormat() const
     f.fontSize = m_state.fontSize;
     const int number = m_state.font >= 0 ? m_state.font : m_defaultFont;
     const auto it = m_fonts.find(number);
-    if (it != m_fonts.end()) f.fontFamily = it->second.name;
+    // Text of a symbol font has become Unicode characters (byteToUnicode); in
+    // the symbol font itself they could show as nothing, so they take the
+    // default font.
+    if (it != m_fonts.end() && it->second.codePage != kSymbolCodePage) f.fontFamily = it->second.name;
     f.color = colorAt(m_state.color);
     f.highlight = colorAt(m_state.highlight);
+    f.link = m_state.link;
     return f;
 }
 
@@ -750,6 +1202,88 @@ Document parsePlainText(std::string_view bytes)
 Document read(std::string_view bytes)
 {
     return isRtf(bytes) ? parse(bytes) : parsePlainText(bytes);
+}
+
+namespace {
+
+// The words of a field instruction: quoted ones without their quotes,
+// switches such as \l as they stand.
+std::vector<std::string> instructionWords(std::string_view in)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    const std::size_t n = in.size();
+    while (i < n) {
+        while (i < n && (in[i] == ' ' || in[i] == '\t')) ++i;
+        if (i >= n) break;
+        std::string word;
+        if (in[i] == '"') {
+            ++i;
+            while (i < n && in[i] != '"') word += in[i++];
+            if (i < n) ++i;
+        } else {
+            while (i < n && in[i] != ' ' && in[i] != '\t' && in[i] != '"') word += in[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string hyperlinkTarget(std::string_view instruction)
+{
+    const std::vector<std::string> words = instructionWords(instruction);
+    if (words.empty() || !equalsIgnoringCase(words[0], "HYPERLINK")) return {};
+    std::string target;
+    std::string location;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w.size() == 2 && w[0] == '\\') {
+            // Switches with an argument: \l location, \o tip, \t frame, \m map.
+            const char sw = w[1];
+            if ((sw == 'l' || sw == 'o' || sw == 't' || sw == 'm') && i + 1 < words.size()) {
+                if (sw == 'l') location = words[i + 1];
+                ++i;
+            }
+            continue;
+        }
+        if (target.empty()) target = w;
+    }
+    if (!location.empty()) target += "#" + location;
+    return target;
+}
+
+bool isOpenableLink(std::string_view target)
+{
+    for (const char ch : target) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F) return false;
+    }
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view scheme = target.substr(0, colon);
+    const std::string_view rest = target.substr(colon + 1);
+    if (equalsIgnoringCase(scheme, "mailto")) return rest.find('@') != std::string_view::npos && rest.front() != '@';
+    if (!equalsIgnoringCase(scheme, "http") && !equalsIgnoringCase(scheme, "https")) return false;
+    if (rest.substr(0, 2) != "//") return false;
+    const std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
+    const std::size_t at = authority.rfind('@');
+    const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    return !host.empty() && host.front() != ':';
 }
 
 } // namespace kld::rtf

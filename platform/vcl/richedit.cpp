@@ -1,6 +1,9 @@
 #include "platform/vcl/richedit.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -21,7 +24,53 @@ bool returnsToTheSameElement(Qt::FocusReason reason)
            reason == Qt::MenuBarFocusReason;
 }
 
+TRichEdit::LinkOpener& linkOpener()
+{
+    static TRichEdit::LinkOpener opener;
+    return opener;
+}
+
 } // namespace
+
+void TRichEdit::SetLinkOpener(LinkOpener opener)
+{
+    linkOpener() = std::move(opener);
+}
+
+void TRichEdit::ActivateLink(const QString& target)
+{
+    if (!kld::rtf::isOpenableLink(target.toStdString())) return;
+    const QUrl url(target, QUrl::StrictMode);
+    if (!url.isValid()) return;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
+        return;
+    if (linkOpener())
+        linkOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void TRichEdit::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedLink = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
+    m_pressedAt = event->position().toPoint();
+    QTextEdit::mousePressEvent(event);
+}
+
+void TRichEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    // A click is a press and release on the same link; a drag that selects
+    // text is no click.
+    if (event->button() != Qt::LeftButton || m_pressedLink.isEmpty()) return;
+    const QString link = anchorAt(event->position().toPoint());
+    const QString pressed = m_pressedLink;
+    m_pressedLink.clear();
+    const bool dragged = (event->position().toPoint() - m_pressedAt).manhattanLength() >=
+                         QApplication::startDragDistance();
+    if (link == pressed && !dragged) ActivateLink(link);
+}
 
 TRichEdit::TRichEdit(QWidget* parent, const char* name, int left, int top, int width, int height)
     : QTextEdit(parent)
@@ -29,7 +78,9 @@ TRichEdit::TRichEdit(QWidget* parent, const char* name, int left, int top, int w
     place(this, parent, name, left, top, width, height);
     setReadOnly(true);
     // Read-only, yet the keyboard can move through the text, select and copy.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Links show the pointing hand and open on a click (mouseReleaseEvent).
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                            Qt::LinksAccessibleByMouse);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,7 +1,10 @@
 #pragma once
 // A read-only rich-text box: shows a help text with its formatting; the user can
 // scroll, select and copy, but not change it.
+#include <QPoint>
+#include <QString>
 #include <QTextEdit>
+#include <QUrl>
 #include <functional>
 #include <string_view>
 
@@ -21,11 +24,27 @@ public:
     // the window is activated again, or after a menu or popup closed, is no entering.
     std::function<void()> OnEnter;
 
+    // A link of the text was clicked: opens http, https and mailto targets
+    // through the link opener, and does nothing for any other target.
+    void ActivateLink(const QString& target);
+
+    // What opens a link outside the program; by default the desktop's browser
+    // or mail program (QDesktopServices::openUrl). Tests put their own in its
+    // place; an empty function restores the default.
+    using LinkOpener = std::function<void(const QUrl&)>;
+    static void SetLinkOpener(LinkOpener opener);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The link under the mouse when the left button went down.
+    QString m_pressedLink;
+    QPoint m_pressedAt;
+
     // True while the box is its window's focused element, also while the
     // window itself is inactive or hidden.
     bool m_entered = false;

@@ -81,7 +81,24 @@ void expectWellFormed(const Document& d)
             EXPECT_GT(r.format.fontSize, 0);
         }
         for (size_t i = 1; i < p.runs.size(); ++i)
-            EXPECT_FALSE(p.runs[i - 1].format == p.runs[i].format) << "runs not merged";
+            if (p.runs[i - 1].picture < 0 && p.runs[i].picture < 0) {
+                EXPECT_FALSE(p.runs[i - 1].format == p.runs[i].format) << "runs not merged";
+            }
+        for (const auto& r : p.runs) {
+            if (r.picture >= 0) {
+                EXPECT_LT(static_cast<size_t>(r.picture), d.pictures.size());
+                EXPECT_EQ(r.text, kld::rtf::kObjectReplacement);
+            }
+            if (r.format.link >= 0) {
+                EXPECT_LT(static_cast<size_t>(r.format.link), d.links.size());
+            }
+        }
+        if (p.table >= 0) {
+            ASSERT_LT(static_cast<size_t>(p.table), d.tables.size());
+            const auto& rows = d.tables[static_cast<size_t>(p.table)].rows;
+            ASSERT_LT(static_cast<size_t>(p.row), rows.size());
+            EXPECT_LT(p.cell, rows[static_cast<size_t>(p.row)].cellCount);
+        }
     }
 }
 
@@ -133,6 +150,11 @@ const TextRow kTextRows[] = {
     {"ucRestoredByGroup", R"({\rtf1 {\uc2 a}\u8364??})", "a€?"},
     {"starDestinationSkipped", R"({\rtf1 a{\*\kelderon geheim {\b tief}}b})", "ab"},
     {"starKnownWordSkipped", R"({\rtf1 a{\*\fldinst HYPERLINK x}b})", "ab"},
+    {"starShapePictureReadOldFormSkipped",
+     R"({\rtf1 a{\*\shppict{\pict\emfblip 0102}}{\nonshppict{\pict\wmetafile8 0304}}b})", "ab"},
+    {"nestedTableWithoutNestingFallback",
+     R"({\rtf1\intbl A\nestcell B\nestcell{\*\nesttableprops\trowd\cellx100\cellx200\nestrow}{\nonesttables A B\par}\cell\row})",
+     "A\tB\n"},
     {"infoSkipped", R"({\rtf1{\info{\title Titel}{\author Autor}}x})", "x"},
     {"stylesheetSkipped", R"({\rtf1{\stylesheet{\s0 Normal;}{\s1\b heading 1;}}x})", "x"},
     {"pictHexSkipped", R"({\rtf1 a{\pict\wmetafile8\picw10\pich10 0123456789abcdef}b})", "ab"},
@@ -532,6 +554,12 @@ const GrowthRow kGrowthRows[] = {
     // past the depth up to which groups save their own state.
     {"groupsAndDestinations",
      R"({{{{{{{{\b{\i x}}}}}}}}}{\*\skip {\pict 0a1b2c}}{\fonttbl{\f9 Arial;}}\u-10179?\u-8704?{\ul y)"},
+    // Word-processor layout: table rows with borders, pictures and links.
+    {"tablesPicturesLinks",
+     R"(\trowd\trgaph70\clbrdrt\brdrs\brdrw15\clbrdrb\brdrdb\clvertalc\cellx2000\cellx4000\pard\intbl\sb60\sl276\slmult1 )"
+     R"(Wert {\*\shppict{\pict\pngblip\picwgoal300\picscalex50 89504e470d0a1a0a}}{\nonshppict{\pict\wmetafile8 0100}}\cell)"
+     R"(\pard\intbl\qr{\field{\*\fldinst HYPERLINK "https://example.org"}{\fldrslt 12}}\nestcell\cell\row)"
+     "\r\n"},
 };
 
 double secondsToParse(const std::string& rtf)

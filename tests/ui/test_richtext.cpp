@@ -1,0 +1,499 @@
+// Help texts saved by word processors, as the help window's text area shows
+// them: paragraph layout, lists, tables, pictures and links. The fixtures were
+// saved by LibreOffice Writer (lists, table, media) and written as WordPad
+// writes (wordpad).
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QUrl>
+#include <QWidget>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/rtf/rtfqt.h"
+#include "dialogs/rtf/rtfreader.h"
+#include "platform/vcl/richedit.h"
+
+namespace {
+
+constexpr double kDpi = 96.0;  // twips / 15 = pixels
+
+std::string fixture(const char* name)
+{
+    std::ifstream in(std::string(KLD_SOURCE_DIR "/tests/fixtures/rtf/") + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<QTextDocument> documentOf(const std::string& bytes)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    kld::rtf::fillDocument(*doc, kld::rtf::read(bytes), kDpi);
+    return doc;
+}
+
+// The first block whose text starts with or holds probe.
+QTextBlock blockWith(const QTextDocument& doc, const QString& probe)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.text().contains(probe)) return b;
+    return {};
+}
+
+// Where the character at offset within block b starts, in document pixels,
+// after laying doc out at the given width.
+double xOf(QTextDocument& doc, const QTextBlock& b, int offset)
+{
+    doc.documentLayout()->blockBoundingRect(b);  // lays the block out
+    const QTextLayout* layout = b.layout();
+    const QTextLine line = layout->lineForTextPosition(offset);
+    return layout->position().x() + line.cursorToX(offset);
+}
+
+// ---------------------------------------------------------------------------
+// Paragraph layout.
+
+struct BlockRow {
+    const char* name;
+    const char* file;
+    const char* probe;
+    double top, bottom, left, right, indent;  // pixels
+    int lineHeightType;
+    double lineHeight;
+};
+
+const BlockRow kBlockRows[] = {
+    {"spacingBeforeAfter", "lists.rtf", "Absatz mit Abstand", 283 / 15.0, 170 / 15.0, 0, 0, 0,
+     QTextBlockFormat::SingleHeight, 0},
+    {"doubleLineSpacing", "lists.rtf", "Doppelter Zeilenabstand", 0, 283 / 15.0, 0, 0, 0,
+     QTextBlockFormat::ProportionalHeight, 200},
+    {"indentsLeftRightHanging", "lists.rtf", "Eingerückt", 0, 283 / 15.0, 1134 / 15.0, 567 / 15.0, -567 / 15.0,
+     QTextBlockFormat::SingleHeight, 0},
+    {"bulletItem", "lists.rtf", "Erster Punkt", 0, 0, 709 / 15.0, 0, -283 / 15.0, QTextBlockFormat::SingleHeight, 0},
+    {"numberedItem", "lists.rtf", "Zwei", 0, 283 / 15.0, 709 / 15.0, 0, -283 / 15.0, QTextBlockFormat::SingleHeight,
+     0},
+    {"wordpadBullet", "wordpad.rtf", "Mut", 0, 200 / 15.0, 48, 0, -24, QTextBlockFormat::ProportionalHeight,
+     276 * 100 / 240.0},
+    {"wordpadNumber", "wordpad.rtf", "Erster Schritt", 0, 200 / 15.0, 48, 0, -24,
+     QTextBlockFormat::ProportionalHeight, 276 * 100 / 240.0},
+    {"wordpadPlainParagraph", "wordpad.rtf", "Ende.", 0, 200 / 15.0, 0, 0, 0, QTextBlockFormat::ProportionalHeight,
+     276 * 100 / 240.0},
+};
+
+class RichTextBlocks : public testing::TestWithParam<BlockRow> {};
+
+TEST_P(RichTextBlocks, LaidOutAsTheWordProcessorSaved)
+{
+    const BlockRow& row = GetParam();
+    const auto doc = documentOf(fixture(row.file));
+    const QTextBlock b = blockWith(*doc, QString::fromUtf8(row.probe));
+    ASSERT_TRUE(b.isValid()) << doc->toPlainText().toStdString();
+    const QTextBlockFormat f = b.blockFormat();
+    EXPECT_NEAR(f.topMargin(), row.top, 0.01);
+    EXPECT_NEAR(f.bottomMargin(), row.bottom, 0.01);
+    EXPECT_NEAR(f.leftMargin(), row.left, 0.01);
+    EXPECT_NEAR(f.rightMargin(), row.right, 0.01);
+    EXPECT_NEAR(f.textIndent(), row.indent, 0.01);
+    EXPECT_EQ(f.lineHeightType(), row.lineHeightType);
+    if (row.lineHeightType != QTextBlockFormat::SingleHeight) {
+        EXPECT_NEAR(f.lineHeight(), row.lineHeight, 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RichTextBlocks, testing::ValuesIn(kBlockRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The marker hangs at the first-line indent; the text after its tab starts
+// where the item's other lines start, at the left indent.
+struct ListRow {
+    const char* name;
+    const char* file;
+    const char* item;   // text after the marker
+    double textX;       // pixels from the block's left edge of the text area
+};
+
+const ListRow kListRows[] = {
+    {"libreOfficeBullet", "lists.rtf", "Erster Punkt", 709 / 15.0},
+    {"libreOfficeNumber", "lists.rtf", "Eins", 709 / 15.0},
+    {"wordpadBullet", "wordpad.rtf", "Mut", 48},
+    {"wordpadNumber", "wordpad.rtf", "Zweiter Schritt", 48},
+};
+
+class RichTextLists : public testing::TestWithParam<ListRow> {};
+
+TEST_P(RichTextLists, TextAfterTheMarkerStartsAtTheLeftIndent)
+{
+    const ListRow& row = GetParam();
+    const auto doc = documentOf(fixture(row.file));
+    doc->setDocumentMargin(0);
+    doc->setTextWidth(600);
+    const QString item = QString::fromUtf8(row.item);
+    const QTextBlock b = blockWith(*doc, item);
+    ASSERT_TRUE(b.isValid());
+    const int offset = static_cast<int>(b.text().indexOf(item));
+    ASSERT_GT(offset, 0) << "the marker comes first";
+    EXPECT_EQ(b.text().at(offset - 1), QChar('\t'));
+    EXPECT_NEAR(xOf(*doc, b, offset), row.textX, 2.0);
+    // The marker itself sits at the hanging first-line indent.
+    EXPECT_NEAR(xOf(*doc, b, 0), b.blockFormat().leftMargin() + b.blockFormat().textIndent(), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RichTextLists, testing::ValuesIn(kListRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Tables.
+
+QTextTable* firstTable(QTextDocument& doc)
+{
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) return t;
+    return nullptr;
+}
+
+QString cellText(const QTextTable* t, int row, int column)
+{
+    const QTextTableCell cell = t->cellAt(row, column);
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return c.selectedText().replace(QChar(0x2029), QChar('\n'));
+}
+
+TEST(RichTextTable, LibreOfficeTableWithGridWidthsAndAlignment)
+{
+    const auto doc = documentOf(fixture("table.rtf"));
+    QTextTable* t = firstTable(*doc);
+    ASSERT_NE(t, nullptr) << doc->toPlainText().toStdString();
+    ASSERT_EQ(t->rows(), 2);
+    ASSERT_EQ(t->columns(), 2);
+    EXPECT_EQ(cellText(t, 0, 0), "Wert");
+    EXPECT_EQ(cellText(t, 0, 1), "Zahl");
+    EXPECT_EQ(cellText(t, 1, 0), "KK");
+    // The nested table as readable text in order, inside the outer cell.
+    EXPECT_EQ(cellText(t, 1, 1), "12\ninnen A\tinnen B\n");
+
+    // Column widths from \cellx.
+    const QList<QTextLength> widths = t->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(widths[0].type(), QTextLength::FixedLength);
+    EXPECT_NEAR(widths[0].rawValue(), 620 / 15.0, 0.01);
+    EXPECT_NEAR(widths[1].rawValue(), (2078 - 620) / 15.0, 0.01);
+    EXPECT_TRUE(t->format().borderCollapse());
+
+    // Cell text alignment.
+    EXPECT_EQ(t->cellAt(0, 1).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    EXPECT_EQ(t->cellAt(1, 0).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+
+    // Borders as the file draws them: the first row has its top line, the
+    // second none (the row above draws it), hairlines are one pixel.
+    const QTextTableCellFormat c00 = t->cellAt(0, 0).format().toTableCellFormat();
+    EXPECT_DOUBLE_EQ(c00.topBorder(), 1.0);
+    EXPECT_DOUBLE_EQ(c00.leftBorder(), 1.0);
+    EXPECT_DOUBLE_EQ(c00.bottomBorder(), 1.0);
+    EXPECT_EQ(c00.verticalAlignment(), QTextCharFormat::AlignMiddle);
+    EXPECT_NEAR(c00.leftPadding(), 60 / 15.0, 0.01);
+    const QTextTableCellFormat c10 = t->cellAt(1, 0).format().toTableCellFormat();
+    EXPECT_DOUBLE_EQ(c10.topBorder(), 0.0);
+    EXPECT_DOUBLE_EQ(c10.bottomBorder(), 1.0);
+
+    // The paragraph after the table is outside it.
+    const QTextBlock after = blockWith(*doc, "Danach.");
+    ASSERT_TRUE(after.isValid());
+    EXPECT_EQ(QTextCursor(after).currentTable(), nullptr);
+}
+
+TEST(RichTextTable, RowsOfDifferentLengthAndTextAround)
+{
+    const auto doc = documentOf(
+        R"({\rtf1 vorher\par\trowd\cellx1500\cellx3000\cellx4500\intbl a\cell b\cell c\cell\row)"
+        R"(\trowd\cellx1500\intbl d\cell\row\pard nachher\par})");
+    QTextTable* t = firstTable(*doc);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 3);
+    EXPECT_EQ(cellText(t, 1, 0), "d");
+    EXPECT_EQ(cellText(t, 1, 2), "");
+    EXPECT_EQ(doc->begin().text(), "vorher");
+    EXPECT_EQ(doc->lastBlock().text(), "nachher");
+    const QList<QTextLength> widths = t->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 3);
+    for (const QTextLength& w : widths) EXPECT_NEAR(w.rawValue(), 100, 0.01);
+}
+
+TEST(RichTextTable, TableAtTheVeryStartAndTwoTablesInARow)
+{
+    const auto doc = documentOf(
+        R"({\rtf1\trowd\cellx1500\intbl a\cell\row\pard\par\trowd\cellx1500\intbl b\cell\row})");
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* f : doc->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) tables.push_back(t);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(cellText(tables[0], 0, 0), "a");
+    EXPECT_EQ(cellText(tables[1], 0, 0), "b");
+}
+
+// Word processors keep the space after a cell's last paragraph inside the
+// cell; Qt's layout drops a cell's last bottom margin, so it goes into the
+// cell's padding.
+TEST(RichTextTable, SpaceAfterTheLastParagraphOfACellCounts)
+{
+    const auto plain = documentOf(R"({\rtf1\trowd\cellx1500\intbl x\cell\row\pard z\par})");
+    const auto spaced = documentOf(R"({\rtf1\trowd\cellx1500\intbl\sa600 x\cell\row\pard z\par})");
+    const auto height = [](QTextDocument& d) {
+        d.setTextWidth(400);
+        return d.documentLayout()->frameBoundingRect(firstTable(d)).height();
+    };
+    EXPECT_NEAR(height(*spaced) - height(*plain), 600 / 15.0, 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures.
+
+struct ImageSeen {
+    QString name;
+    double width, height;
+};
+
+std::vector<ImageSeen> imagesOf(const QTextDocument& doc)
+{
+    std::vector<ImageSeen> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                out.push_back({f.name(), f.width(), f.height()});
+            }
+    return out;
+}
+
+TEST(RichTextPictures, PngAndJpegShownAtTheirSizeMetafilesLeaveNoTrace)
+{
+    const auto doc = documentOf(fixture("media.rtf"));
+    const std::vector<ImageSeen> images = imagesOf(*doc);
+    ASSERT_EQ(images.size(), 2u);
+    // 180 twips wide, scaled to 400 %: 720 twips, 48 pixels.
+    EXPECT_NEAR(images[0].width, 48, 0.01);
+    EXPECT_NEAR(images[0].height, 24, 0.01);
+    EXPECT_NEAR(images[1].width, 12, 0.01);
+    EXPECT_NEAR(images[1].height, 6, 0.01);
+    for (const ImageSeen& i : images) {
+        const QImage image = doc->resource(QTextDocument::ImageResource, QUrl(i.name)).value<QImage>();
+        EXPECT_EQ(image.size(), QSize(12, 6)) << i.name.toStdString();
+    }
+    // The metafile copies for old readers add nothing.
+    EXPECT_EQ(blockWith(*doc, "Bild:").text(), QString("Bild: %1 und %1.").arg(QChar(0xFFFC)));
+}
+
+TEST(RichTextPictures, RepeatedPictureHeldOnceEachAtItsOwnSize)
+{
+    const std::string png =
+        "89504e470d0a1a0a0000000d4948445200000002000000010803000000c3fc8fb800000003504c54453060c07d88715d"
+        "0000000b4944415408d763606000000003000120d594c70000000049454e44ae426082";
+    const auto doc = documentOf("{\\rtf1{\\pict\\pngblip\\picwgoal300\\pichgoal150 " + png +
+                                "}{\\pict\\pngblip\\picwgoal600\\pichgoal300 " + png +
+                                "}{\\pict\\pngblip 0102}{\\pict\\pngblip 0102}}");
+    const auto images = imagesOf(*doc);
+    ASSERT_EQ(images.size(), 2u) << "the undecodable ones leave no trace";
+    EXPECT_EQ(images[0].name, images[1].name);
+    EXPECT_NEAR(images[0].width, 20, 0.01);
+    EXPECT_NEAR(images[1].width, 40, 0.01);
+    EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl(images[0].name)).value<QImage>().size(), QSize(2, 1));
+}
+
+TEST(RichTextPictures, UndecodablePictureLeavesNoTrace)
+{
+    const auto doc = documentOf(R"({\rtf1 a{\pict\pngblip\picwgoal300 0102030405}b})");
+    EXPECT_TRUE(imagesOf(*doc).empty());
+    EXPECT_EQ(doc->toPlainText(), "ab");
+}
+
+TEST(RichTextPictures, PictureWithoutGoalShowsAtItsOwnSizeScaled)
+{
+    QImage img(10, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+    }
+    const std::string rtf = "{\\rtf1{\\pict\\pngblip\\picscalex200\\picscaley50 " + png.toHex().toStdString() + "}}";
+    const auto doc = documentOf(rtf);
+    const auto images = imagesOf(*doc);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_NEAR(images[0].width, 20, 0.01);
+    EXPECT_NEAR(images[0].height, 2, 0.01);
+}
+
+// ---------------------------------------------------------------------------
+// Links.
+
+struct LinkSeen {
+    QString text, href;
+    bool operator==(const LinkSeen&) const = default;
+};
+
+void PrintTo(const LinkSeen& l, std::ostream* os)
+{
+    *os << "{'" << l.text.toStdString() << "' -> '" << l.href.toStdString() << "'}";
+}
+
+std::vector<LinkSeen> linksOf(const QTextDocument& doc)
+{
+    std::vector<LinkSeen> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isAnchor()) out.push_back({it.fragment().text(), f.anchorHref()});
+        }
+    return out;
+}
+
+TEST(RichTextLinks, FieldsBecomeAnchorsThatLookLikeLinks)
+{
+    const auto doc = documentOf(fixture("media.rtf"));
+    const std::vector<LinkSeen> expected = {
+        {"Verweis", "https://example.org/kld"},
+        {"Post", "mailto:spiel@example.org"},
+        {"Datei", "file:///etc/passwd"},
+    };
+    EXPECT_EQ(linksOf(*doc), expected);
+    const QTextBlock b = blockWith(*doc, "Verweis");
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isAnchor()) {
+            EXPECT_TRUE(it.fragment().charFormat().fontUnderline());
+        }
+}
+
+TEST(RichTextLinks, TextThatLooksLikeMarkupStaysText)
+{
+    const auto doc = documentOf(R"({\rtf1 <a href="https://x.de">x</a> <img src="y.png"> &amp;})");
+    EXPECT_EQ(doc->toPlainText(), R"(<a href="https://x.de">x</a> <img src="y.png"> &amp;)");
+    EXPECT_TRUE(linksOf(*doc).empty());
+    EXPECT_TRUE(imagesOf(*doc).empty());
+}
+
+// The text area opens a clicked link only when it is a web or mail link.
+class RichEditLinks : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        opened.clear();
+        vcl::TRichEdit::SetLinkOpener([this](const QUrl& url) { opened.push_back(url.toString()); });
+        parent = std::make_unique<QWidget>();
+        parent->resize(500, 300);
+        edit = new vcl::TRichEdit(parent.get(), "RichEdit1", 0, 0, 500, 300);
+    }
+    void TearDown() override
+    {
+        parent.reset();
+        vcl::TRichEdit::SetLinkOpener(nullptr);
+    }
+    // The middle of the first character of probe, in viewport pixels.
+    QPoint pointOf(const QString& probe)
+    {
+        const int at = static_cast<int>(edit->toPlainText().indexOf(probe));
+        EXPECT_GE(at, 0);
+        QTextCursor c(edit->document());
+        c.setPosition(at + 1);
+        const QRect r = edit->cursorRect(c);
+        return QPoint(r.left() - 2, r.center().y());
+    }
+    std::vector<QString> opened;
+    std::unique_ptr<QWidget> parent;
+    vcl::TRichEdit* edit = nullptr;
+};
+
+struct ClickRow {
+    const char* name;
+    const char* probe;
+    const char* opens;  // nullptr: nothing opens
+};
+
+const ClickRow kClickRows[] = {
+    {"https", "Verweis", "https://example.org/kld"},
+    {"mailto", "Post", "mailto:spiel@example.org"},
+    {"file", "Datei", nullptr},
+    {"plainText", "Bild", nullptr},
+};
+
+class RichEditClicks : public RichEditLinks, public testing::WithParamInterface<ClickRow> {};
+
+TEST_P(RichEditClicks, OpenOnlyWebAndMailLinks)
+{
+    edit->LoadFromBytes(fixture("media.rtf"));
+    parent->show();
+    QApplication::processEvents();
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(GetParam().probe));
+    QApplication::processEvents();
+    if (GetParam().opens) {
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], GetParam().opens);
+    } else {
+        EXPECT_TRUE(opened.empty()) << opened.front().toStdString();
+    }
+    EXPECT_TRUE(edit->isReadOnly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RichEditClicks, testing::ValuesIn(kClickRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RichEditLinks, DragFromALinkSelectsAndOpensNothing)
+{
+    edit->LoadFromBytes(fixture("media.rtf"));
+    parent->show();
+    QApplication::processEvents();
+    const QPoint from = pointOf("Verweis");
+    QTest::mousePress(edit->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(edit->viewport(), from + QPoint(60, 0));
+    QTest::mouseRelease(edit->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.empty());
+}
+
+struct ActivateRow {
+    const char* name;
+    const char* target;
+    bool opens;
+};
+
+const ActivateRow kActivateRows[] = {
+    {"http", "http://example.org/", true},
+    {"https", "https://example.org/a?b=c", true},
+    {"mailto", "mailto:a@example.org", true},
+    {"file", "file:///etc/passwd", false},
+    {"javascript", "javascript:alert(1)", false},
+    {"relative", "anleitung.html", false},
+    {"location", "#oben", false},
+    {"ftp", "ftp://example.org/", false},
+    {"smb", "smb://server/share", false},
+    {"empty", "", false},
+};
+
+class RichEditActivate : public RichEditLinks, public testing::WithParamInterface<ActivateRow> {};
+
+TEST_P(RichEditActivate, OpensThroughTheHookOrNotAtAll)
+{
+    edit->ActivateLink(QString::fromUtf8(GetParam().target));
+    EXPECT_EQ(opened.size(), GetParam().opens ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RichEditActivate, testing::ValuesIn(kActivateRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
