@@ -75,7 +75,9 @@ Qt::Alignment toAlignment(Alignment a)
 QTextBlockFormat blockFormat(const Paragraph& p, double dpi)
 {
     QTextBlockFormat f;
-    f.setAlignment(toAlignment(p.alignment));
+    // Left is what a block without an alignment has; leaving it out lets a
+    // plain paragraph in a table cell keep the cell's own block format.
+    if (p.alignment != Alignment::Left) f.setAlignment(toAlignment(p.alignment));
     // An indent reaching into the page margin is shown at the margin.
     if (p.leftIndent > 0) f.setLeftMargin(twipsToPixels(p.leftIndent, dpi));
     if (p.rightIndent > 0) f.setRightMargin(twipsToPixels(p.rightIndent, dpi));
@@ -451,8 +453,9 @@ public:
         if (target != m_cursorCell) {
             if (target == m_cursorCell + 1 && !m_cells[target].used) {
                 // The cursor is at the end of its cell's last block; the next
-                // cell's only block follows it. Cheaper than looking the cell up.
-                cursor.movePosition(QTextCursor::NextBlock);
+                // cell's only block starts right after the character that
+                // opens that cell. Cheaper than looking the cell up.
+                cursor.setPosition(cursor.position() + 1);
             } else {
                 cursor = m_table->cellAt(row, column).lastCursorPosition();
             }
