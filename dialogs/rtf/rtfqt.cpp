@@ -27,9 +27,11 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstddef>
-#include <string_view>
+#include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
