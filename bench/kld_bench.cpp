@@ -373,24 +373,46 @@ std::string bigRtf(const std::string& shipped, size_t size)
     return out;
 }
 
-// A help text full of table rows with borders, each with a small PNG
+// How the rows of bigTableRtf carry pictures.
+enum class RowPictures {
+    Same,       // each row the same small PNG
+    None,       // no pictures
+    Different,  // each row a PNG of its own bytes
+};
+
+// A help text full of table rows with borders, most with a small PNG
 // picture, until the file has `size` bytes; a paragraph after every
 // `rowsPerTable` rows ends the table (0: one table for the whole file).
-std::string bigTableRtf(size_t size, int rowsPerTable)
+std::string bigTableRtf(size_t size, int rowsPerTable, RowPictures pictures)
 {
     // A 2 x 1 pixel PNG.
     const std::string png =
         "89504e470d0a1a0a0000000d4948445200000002000000010803000000c3fc8fb800000003504c54453060c07d"
         "88715d0000000b4944415408d763606000000003000120d594c70000000049454e44ae426082";
-    const std::string row =
+    const std::string head =
         "\\trowd\\trgaph70\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15"
         "\\clbrdrr\\brdrs\\brdrw15\\clvertalc\\cellx2000\\clbrdrt\\brdrs\\brdrw15\\clbrdrb\\brdrs"
-        "\\brdrw15\\clbrdrr\\brdrs\\brdrw15\\cellx4500\\pard\\intbl\\ql Mut und Klugheit "
-        "{\\pict\\pngblip\\picw2\\pich1\\picwgoal300\\pichgoal150 " + png +
-        "}\\cell\\pard\\intbl\\qr {\\b 12} Punkte\\cell\\row\r\n";
+        "\\brdrw15\\clbrdrr\\brdrs\\brdrw15\\cellx4500\\pard\\intbl\\ql Mut und Klugheit ";
+    const std::string tail = "\\cell\\pard\\intbl\\qr {\\b 12} Punkte\\cell\\row\r\n";
     std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\r\n";
     int rows = 0;
-    while (out.size() + row.size() + 40 < size) {
+    unsigned serial = 0;
+    std::string row;
+    while (true) {
+        row = head;
+        if (pictures != RowPictures::None) {
+            row += "{\\pict\\pngblip\\picw2\\pich1\\picwgoal300\\pichgoal150 " + png;
+            // Bytes after the PNG's end make each picture's bytes its own;
+            // decoders stop reading at the end.
+            if (pictures == RowPictures::Different) {
+                char number[9];
+                std::snprintf(number, sizeof number, "%08x", serial++);
+                row += number;
+            }
+            row += "}";
+        }
+        row += tail;
+        if (out.size() + row.size() + 40 >= size) break;
         out += row;
         if (rowsPerTable > 0 && ++rows % rowsPerTable == 0) out += "\\pard Zwischen den Tabellen.\\par\r\n";
     }
@@ -485,16 +507,20 @@ void benchHelp(const fs::path& sourceDir, const fs::path& work)
     const struct {
         const char* name;
         int rowsPerTable;
-    } tableKinds[] = {{"tables of 50 rows with pictures", 50}, {"one table of all rows with pictures", 0}};
+        RowPictures pictures;
+    } tableKinds[] = {{"tables of 50 rows with pictures", 50, RowPictures::Same},
+                      {"one table of all rows with pictures", 0, RowPictures::Same},
+                      {"one table of all rows without pictures", 0, RowPictures::None},
+                      {"one table of all rows, each picture different", 0, RowPictures::Different}};
     for (const auto& kind : tableKinds) {
-        const std::string rtf = bigTableRtf(5u << 20, kind.rowsPerTable);
+        const std::string rtf = bigTableRtf(5u << 20, kind.rowsPerTable, kind.pictures);
         const std::string plain = plainOf(rtf);
-        const double rtfMs = helpWindowLoadMs(work, rtf, 3);
-        const double plainMs = helpWindowLoadMs(work, plain, 3);
+        const double rtfMs = helpWindowLoadMs(work, rtf, 5);
+        const double plainMs = helpWindowLoadMs(work, plain, 5);
         volatile size_t sink = 0;
-        const double readMs = medianMs(3, [] {}, [&] { sink = sink + kld::rtf::read(rtf).paragraphs.size(); });
+        const double readMs = medianMs(5, [] {}, [&] { sink = sink + kld::rtf::read(rtf).paragraphs.size(); });
         const kld::rtf::Document doc = kld::rtf::read(rtf);
-        const double fillMs = medianMs(3, [] {}, [&] {
+        const double fillMs = medianMs(5, [] {}, [&] {
             QTextDocument target;
             kld::rtf::fillDocument(target, doc);
             sink = sink + static_cast<size_t>(target.blockCount());

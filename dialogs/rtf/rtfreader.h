@@ -98,6 +98,7 @@ struct CellDef {
     std::optional<Rgb> background;
     // Space between the borders and the text, twips; -1: the row's gap.
     int paddingLeft = -1, paddingTop = -1, paddingRight = -1, paddingBottom = -1;
+    bool operator==(const CellDef&) const = default;
 };
 
 struct TableRow {

@@ -261,6 +261,55 @@ TEST(RichTextTable, SpaceAfterTheLastParagraphOfACellCounts)
     EXPECT_NEAR(height(*spaced) - height(*plain), 600 / 15.0, 1.0);
 }
 
+// Each paragraph lands in the cell it names, whether the cells come one after
+// the other, with empty cells between them, or with several paragraphs in one;
+// each cell keeps its own borders and padding, also where many rows repeat
+// the same cell definitions.
+TEST(RichTextTable, ParagraphsLandInTheirCellsAndCellsKeepTheirOwnFormats)
+{
+    std::string rtf = R"({\rtf1\trowd\trgaph60\clbrdrl\brdrs\brdrw15\cellx1500\clvertalb\cellx3000\cellx4500)"
+                      R"(\intbl\sa300 a1\par a2\cell\qr b\cell\cell\row)"
+                      R"(\trowd\trgaph60\cellx1500\cellx3000\cellx4500\pard\intbl\cell\cell c\cell\row)";
+    for (int i = 0; i < 20; ++i)
+        rtf += R"(\trowd\trgaph60\clbrdrl\brdrs\brdrw15\cellx1500\clvertalb\cellx3000\cellx4500)"
+               R"(\pard\intbl l\cell\pard\intbl m\cell\pard\intbl\sa150 r\cell\row)";
+    rtf += R"(\pard danach\par})";
+    const auto doc = documentOf(rtf);
+    QTextTable* t = firstTable(*doc);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->rows(), 22);
+    ASSERT_EQ(t->columns(), 3);
+    EXPECT_EQ(cellText(t, 0, 0), "a1\na2");
+    EXPECT_EQ(cellText(t, 0, 1), "b");
+    EXPECT_EQ(cellText(t, 0, 2), "");
+    EXPECT_EQ(cellText(t, 1, 0), "");
+    EXPECT_EQ(cellText(t, 1, 1), "");
+    EXPECT_EQ(cellText(t, 1, 2), "c");
+    EXPECT_EQ(t->cellAt(0, 1).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    for (int r = 2; r < 22; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(cellText(t, r, 0), "l");
+        EXPECT_EQ(cellText(t, r, 1), "m");
+        EXPECT_EQ(cellText(t, r, 2), "r");
+        const QTextTableCellFormat left = t->cellAt(r, 0).format().toTableCellFormat();
+        EXPECT_DOUBLE_EQ(left.leftBorder(), 1.0);
+        EXPECT_NEAR(left.leftPadding(), 60 / 15.0, 0.01);
+        const QTextTableCellFormat middle = t->cellAt(r, 1).format().toTableCellFormat();
+        EXPECT_DOUBLE_EQ(middle.leftBorder(), 0.0);
+        EXPECT_EQ(middle.verticalAlignment(), QTextCharFormat::AlignBottom);
+        // The space after the cell's last paragraph, in this cell only.
+        EXPECT_NEAR(t->cellAt(r, 2).format().toTableCellFormat().bottomPadding(), 150 / 15.0, 0.01);
+        EXPECT_DOUBLE_EQ(middle.bottomPadding(), 0.0);
+    }
+    // The first cell's last paragraph has its space after, the second none.
+    EXPECT_NEAR(t->cellAt(0, 0).format().toTableCellFormat().bottomPadding(), 300 / 15.0, 0.01);
+    EXPECT_DOUBLE_EQ(t->cellAt(1, 0).format().toTableCellFormat().bottomPadding(), 0.0);
+    const QTextBlock after = blockWith(*doc, "danach");
+    ASSERT_TRUE(after.isValid());
+    EXPECT_EQ(QTextCursor(after).currentTable(), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Pictures.
 
