@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,35 @@ void ProgramTest::SetUp()
     std::filesystem::copy(std::filesystem::path(KLD_SOURCE_DIR) / "data", m_dir.path().toStdString(),
                           std::filesystem::copy_options::recursive);
     ASSERT_EQ(::chdir(m_dir.path().toLocal8Bit().constData()), 0);
+}
+
+void SheetCommandTest::SetUp()
+{
+    ProgramTest::SetUp();
+    const char* home = std::getenv("HOME");
+    m_oldHome = home ? std::optional<std::string>(home) : std::nullopt;
+    setenv("HOME", dir().c_str(), 1);
+    m_homeSwapped = true;
+}
+
+void SheetCommandTest::TearDown()
+{
+    ProgramTest::TearDown();
+    if (!m_homeSwapped) return;
+    if (m_oldHome)
+        setenv("HOME", m_oldHome->c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+void SheetCommandTest::fillAndCalculate()
+{
+    f1->grok->SetText("180");
+    pick(f1->schik, 1);
+    pick(f1->heldtk, 3);
+    f1->Button2->Click();
+    ASSERT_TRUE(KldU4::werte.berechnet);
+    ASSERT_TRUE(dialogs.boxes.empty());
 }
 
 void ProgramTest::start(bool showMainWindow)

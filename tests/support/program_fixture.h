@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/KldU4.h"
@@ -48,6 +49,22 @@ protected:
 private:
     QTemporaryDir m_dir;
     std::string m_oldCwd;
+};
+
+// The sheet commands' tests: the home folder is the working folder, so the file
+// dialogs start there, and a filled-in sheet is one call away.
+class SheetCommandTest : public ProgramTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The first character file example: a new sheet, height 180, "niederes Volk",
+    // "Barde", then "Berechnen".
+    void fillAndCalculate();
+
+private:
+    std::optional<std::string> m_oldHome;
+    bool m_homeSwapped = false;
 };
 
 // Lets pending events run (paint, activation, focus).

@@ -13,33 +13,8 @@
 namespace kldtest {
 namespace {
 
-class FileCommands : public ProgramTest {
+class FileCommands : public SheetCommandTest {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        // The dialogs start in the folder kld of the home folder.
-        const char* home = std::getenv("HOME");
-        m_oldHome = home ? home : "";
-        setenv("HOME", dir().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ProgramTest::TearDown();
-        setenv("HOME", m_oldHome.c_str(), 1);
-    }
-
-    // The first character file example: a new sheet, height 180, "Barde".
-    void fillAndCalculate()
-    {
-        f1->grok->SetText("180");
-        pick(f1->schik, 1);
-        pick(f1->heldtk, 3);
-        f1->Button2->Click();
-        ASSERT_TRUE(KldU4::werte.berechnet);
-        ASSERT_TRUE(dialogs.boxes.empty());
-    }
-
     void save(const std::string& name)
     {
         dialogs.files.push_back(name);
@@ -50,9 +25,6 @@ protected:
         dialogs.files.push_back(name);
         f1->Laden1->Click();
     }
-
-private:
-    std::string m_oldHome;
 };
 
 std::string bytesOf(std::initializer_list<int32_t> values)

@@ -38,31 +38,12 @@ bool shows(const std::string& text, const std::string& caption, const std::strin
     return std::regex_search(text, re);
 }
 
-class PrintCommands : public ProgramTest {
+class PrintCommands : public SheetCommandTest {
 protected:
     void SetUp() override
     {
         if (!haveTools()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
-        ProgramTest::SetUp();
-        const char* home = std::getenv("HOME");
-        m_oldHome = home ? home : "";
-        setenv("HOME", dir().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ProgramTest::TearDown();
-        setenv("HOME", m_oldHome.c_str(), 1);
-    }
-
-    // Height 180, "niederes Volk", "Barde", then "Berechnen".
-    void fillAndCalculate()
-    {
-        f1->grok->SetText("180");
-        pick(f1->schik, 1);
-        pick(f1->heldtk, 3);
-        f1->Button2->Click();
-        ASSERT_TRUE(KldU4::werte.berechnet);
-        ASSERT_TRUE(dialogs.boxes.empty());
+        SheetCommandTest::SetUp();
     }
 
     // Types a talent value and stores it with the talents window's "&Exit".
@@ -114,8 +95,6 @@ protected:
         EXPECT_NE(t.find(f1->zakon->Caption()), std::string::npos);
         EXPECT_NE(t.find(f1->Panel11->Caption()), std::string::npos) << "the class comment";
     }
-
-    std::string m_oldHome;
 };
 
 constexpr const char* kNotCalculated = "Nicht berechnet";
