@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite
-# headless on Qt's offscreen platform; then runs every fuzz target for 30 s
+# headless: on Qt's offscreen platform, and the desktop tests on their own Xvfb
+# with openbox (tests/x11/run_x11.sh); then runs every fuzz target for 30 s
 # (scripts/fuzz.sh), and last the whole test suite again, built with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Every stage runs even when
 # an earlier one failed; the output ends with the last ctest's summary and,
