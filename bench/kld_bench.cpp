@@ -230,6 +230,19 @@ kld::SheetControls filledSheet()
     return c;
 }
 
+// Shows the main window, puts the filled sheet into it with its class's ZAK as
+// the user's pick would set it, and clicks "Berechnen".
+void showCalculatedSheet(vcl::TApplication& app)
+{
+    kld::createForms(app);
+    Form1->Show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const kld::SheetControls filled = filledSheet();
+    Form1->writeControls(filled);
+    KldU4::werte.zak = kld::zaktest(filled[kld::List::heldtk].index);
+    Form1->Button2Click();
+}
+
 // Calls per second of f: batches doubled until one takes 0.2 s, then the
 // median of five such batches.
 double callsPerSecond(const std::function<void()>& f)
@@ -255,21 +268,13 @@ void benchCalc()
     CountingDialogs dialogs;
     vcl::setDialogService(&dialogs);
     vcl::TApplication app("/usr/bin/KldZurez");
-    kld::createForms(app);
-    Form1->Show();
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-
-    const kld::SheetControls filled = filledSheet();
-    Form1->writeControls(filled);
-    // The class as the user would have picked it, with its ZAK.
-    KldU4::werte.zak = kld::zaktest(filled[kld::List::heldtk].index);
-    Form1->Button2Click();
+    showCalculatedSheet(app);
     if (dialogs.boxes != 0 || !KldU4::werte.berechnet || Form1->readControls()[kld::Panel::stk].empty())
         throw std::runtime_error("the filled sheet does not calculate");
 
     const double handler = callsPerSecond([] { Form1->Button2Click(); });
 
-    kld::SheetControls c = filled;
+    kld::SheetControls c = filledSheet();
     kld::WorkingValues w = KldU4::werte;
     volatile size_t sink = 0;
     const double rules = callsPerSecond([&] {
@@ -322,15 +327,8 @@ void benchPdf(const fs::path& work)
     dialogs.target = (work / "bogen.pdf").string();
     vcl::setDialogService(&dialogs);
     vcl::TApplication app("/usr/bin/KldZurez");
-    kld::createForms(app);
-    Form1->Show();
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-
     // A filled, calculated sheet with talent values.
-    const kld::SheetControls filled = filledSheet();
-    Form1->writeControls(filled);
-    KldU4::werte.zak = kld::zaktest(filled[kld::List::heldtk].index);
-    Form1->Button2Click();
+    showCalculatedSheet(app);
     for (size_t i = 0; i < KldU3::tal.talwerte.size(); ++i) KldU3::tal.talwerte[i] = static_cast<uint8_t>(i % 19);
     KldU3::tal.talgesetzt = true;
 
