@@ -161,13 +161,13 @@ public:
         return y + kHeadH + 1.5;
     }
 
-    void footer(int page, const std::string& producer)
+    void footer(int page, const std::string& producer, int pages = kPageCount)
     {
         line(kLeft, kFooterY, kLeft + kWidth, kFooterY, kInk, 0.25);
         QString note = QStringLiteral("Grau hinterlegt: von „Berechnen“ ermittelte Werte");
         if (!producer.empty()) note += QStringLiteral(" · erstellt mit ") + QString::fromStdString(producer);
         text(kLeft, kFooterY + 1.0, kWidth * 0.75, 5.0, note, font(7), kGrey);
-        text(kLeft, kFooterY + 1.0, kWidth, 5.0, QStringLiteral("Seite %1 von %2").arg(page).arg(kPageCount),
+        text(kLeft, kFooterY + 1.0, kWidth, 5.0, QStringLiteral("Seite %1 von %2").arg(page).arg(pages),
              font(7), kGrey, Qt::AlignRight | Qt::AlignVCenter);
     }
 
@@ -366,6 +366,148 @@ void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
     s.footer(2, sheet.producer);
 }
 
+void drawSheet(QPagedPaintDevice& device, Sheet& s, const PrintedSheet& sheet)
+{
+    drawValuesPage(s, sheet);
+    device.newPage();
+    drawTalentsPage(s, sheet);
+}
+
+// The overview of a group: one row per hero, the columns of the group table,
+// derived values shaded as on the sheet; hints below the table. The font
+// shrinks until the columns fit the width of the page.
+constexpr double kOverviewRowH = 6.0;
+constexpr double kOverviewTop = 32.0;
+
+struct OverviewLayout {
+    double points = 8.5;
+    std::vector<double> widths; // per column, in millimetres, padding included
+    int rowsPerPage = 1;
+    int pages = 1;
+};
+
+OverviewLayout overviewLayout(Sheet& s, const GroupTable& t, size_t columns)
+{
+    OverviewLayout l;
+    const double pad = 2.4;
+    const double maxName = 38.0;
+    for (;;) {
+        const QFont head = s.font(l.points, true), body = s.font(l.points);
+        l.widths.assign(columns, 0.0);
+        for (size_t c = 0; c < columns; ++c) {
+            double w = s.width(qs(t.header[c]), head);
+            for (const auto& row : t.rows) w = std::max(w, s.width(qs(row[c]), body));
+            if (!t.numeric[c]) w = std::min(w, maxName * l.points / 8.5);
+            l.widths[c] = w + pad + 0.8; // a little room, so that rounding never elides a text
+        }
+        double total = 0;
+        for (double w : l.widths) total += w;
+        if (total <= kWidth || l.points <= 5.5) {
+            // What is left goes to the text columns, so the table spans the page.
+            const double spare = std::max(0.0, kWidth - total);
+            for (size_t c = 0; c < 2 && c < columns; ++c) l.widths[c] += spare / 2;
+            break;
+        }
+        l.points -= 0.5;
+    }
+    const double bottom = kFooterY - 6.0;
+    l.rowsPerPage = std::max(1, static_cast<int>((bottom - kOverviewTop) / kOverviewRowH) - 1);
+    const int rows = static_cast<int>(t.rows.size());
+    l.pages = std::max(1, (rows + l.rowsPerPage - 1) / l.rowsPerPage);
+    return l;
+}
+
+// Draws the overview pages; returns how many it drew. The hints of the
+// heroes (not loaded, calculation stopped) follow the table.
+int drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, const std::string& producer)
+{
+    const size_t columns = t.header.size() - 1; // the hints are listed below the table
+    OverviewLayout l = overviewLayout(s, t, columns);
+    std::vector<std::string> hints;
+    for (const auto& row : t.rows)
+        if (!row.back().empty()) hints.push_back(row.front() + ": " + row.back());
+    const double bottom = kFooterY - 6.0;
+    // The page count for the feet: the table's pages, then as many as the hints need.
+    const int lastRows = static_cast<int>(t.rows.size()) - (l.pages - 1) * l.rowsPerPage;
+    int pages = l.pages;
+    for (double hy = kOverviewTop + (lastRows + 1) * kOverviewRowH + 5.0; const std::string& h : hints) {
+        (void)h;
+        if (hy + 5.0 > bottom) {
+            ++pages;
+            hy = kOverviewTop;
+        }
+        hy += 5.0;
+    }
+
+    const QFont head = s.font(l.points, true), body = s.font(l.points);
+    const auto pageHead = [&](int page) {
+        s.text(kLeft, 12.0, kWidth, 11.0, QStringLiteral("Gruppenübersicht"), s.font(20, true), Qt::black);
+        s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kelderon – Heldenbogen"), s.font(8, true), kGrey,
+               Qt::AlignRight | Qt::AlignVCenter);
+        const int n = static_cast<int>(t.rows.size());
+        s.text(kLeft + kWidth / 2, 17.5, kWidth / 2, 5.5,
+               n == 1 ? QStringLiteral("1 Held") : QStringLiteral("%1 Helden").arg(n), s.font(7.5), kGrey,
+               Qt::AlignRight | Qt::AlignVCenter);
+        s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);
+        s.line(kLeft, 26.0, kLeft + kWidth, 26.0, kInk, 0.2);
+        s.footer(page, producer, pages);
+    };
+
+    size_t next = 0;
+    double y = kOverviewTop;
+    for (int page = 1; page <= l.pages; ++page) {
+        if (page > 1) device.newPage();
+        pageHead(page);
+        y = kOverviewTop;
+        double x = kLeft;
+        s.box(kLeft, y, kWidth, kOverviewRowH, kHeadFill, kInk, 0.35);
+        for (size_t c = 0; c < columns; ++c) {
+            s.text(x + 1.2, y, l.widths[c] - 2.4, kOverviewRowH, qs(t.header[c]), head, Qt::black,
+                   (t.numeric[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            x += l.widths[c];
+        }
+        y += kOverviewRowH;
+        for (int r = 0; r < l.rowsPerPage && next < t.rows.size(); ++r, ++next) {
+            const auto& row = t.rows[next];
+            x = kLeft;
+            for (size_t c = 0; c < columns; ++c) {
+                if (t.derived[c]) s.box(x, y, l.widths[c], kOverviewRowH, kDerivedFill, kDerivedFill, 0.01);
+                s.text(x + 1.2, y, l.widths[c] - 2.4, kOverviewRowH, qs(row[c]), body, Qt::black,
+                       (t.numeric[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+                x += l.widths[c];
+            }
+            y += kOverviewRowH;
+        }
+        // The rules between the rows over the shading of every row.
+        for (double ry = kOverviewTop + 2 * kOverviewRowH; ry < y - 0.01; ry += kOverviewRowH)
+            s.line(kLeft, ry, kLeft + kWidth, ry, kGrey, 0.15);
+        s.box(kLeft, kOverviewTop, kWidth, y - kOverviewTop, QColor(), kInk, 0.35);
+    }
+
+    int page = l.pages;
+    y += 5.0;
+    for (const std::string& h : hints) {
+        if (y + 5.0 > bottom) {
+            device.newPage();
+            pageHead(++page);
+            y = kOverviewTop;
+        }
+        s.text(kLeft, y, kWidth, 5.0, qs(h), s.font(8.5), kWarn);
+        y += 5.0;
+    }
+    return page;
+}
+
+QPdfWriter& a4(QPdfWriter& writer, const std::string& producer)
+{
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                     QPageLayout::Millimeter));
+    writer.setTitle(QStringLiteral("Kelderon – Heldenbogen"));
+    writer.setCreator(QString::fromStdString(producer));
+    return writer;
+}
+
 } // namespace
 
 void paintSheet(QPagedPaintDevice& device, const PrintedSheet& sheet)
@@ -373,9 +515,7 @@ void paintSheet(QPagedPaintDevice& device, const PrintedSheet& sheet)
     QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
     Sheet s(device, painter);
-    drawValuesPage(s, sheet);
-    device.newPage();
-    drawTalentsPage(s, sheet);
+    drawSheet(device, s, sheet);
     painter.end();
 }
 
@@ -386,12 +526,29 @@ std::string sheetPdf(const PrintedSheet& sheet)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Millimeter));
-        writer.setTitle(QStringLiteral("Kelderon – Heldenbogen"));
-        writer.setCreator(QString::fromStdString(sheet.producer));
-        paintSheet(writer, sheet);
+        paintSheet(a4(writer, sheet.producer), sheet);
+    }
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+std::string groupPdf(const GroupTable& overview, const std::vector<PrintedSheet>& sheets,
+                     const std::string& producer)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        a4(writer, producer);
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Sheet s(writer, painter);
+        drawOverview(writer, s, overview, producer);
+        for (const PrintedSheet& sheet : sheets) {
+            writer.newPage();
+            drawSheet(writer, s, sheet);
+        }
+        painter.end();
     }
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }

@@ -18,11 +18,12 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/random.h"
 #include "platform/rtl/savefile.h"
-#include "tools/hero.h"
-#include "tools/json.h"
+#include "print/grouptable.h"
 #include "print/sheetlayout.h"
 #include "print/sheetpainter.h"
-#include "tools/textsheet.h"
+#include "print/sheettext.h"
+#include "tools/hero.h"
+#include "tools/json.h"
 
 #ifndef KLD_VERSION
 #define KLD_VERSION "?"
@@ -30,6 +31,8 @@
 
 namespace kldsheet {
 namespace {
+
+using kld::print::TalentNames;
 
 constexpr int kMaxRolls = 100000;
 
@@ -39,6 +42,9 @@ const char* const kToolUsage =
     "  kldsheet roll [--count N] [--class ja|nein] [--gender männlich|weiblich|keins]\n"
     "                [--seed S] [--json] [--save ORDNER]\n"
     "  kldsheet pdf DATEI AUSGABE.pdf [--talents LISTE]\n"
+    "  kldsheet pdf DATEI... -o GRUPPE.pdf [--talents LISTE]\n"
+    "  kldsheet diff DATEI_A DATEI_B [--talents LISTE] [--json]\n"
+    "  kldsheet gruppe DATEI... [--json|--csv]\n"
     "  kldsheet BEFEHL --help\n";
 
 const char* const kToolHelp =
@@ -48,10 +54,16 @@ const char* const kToolHelp =
     "  show   liest eine Heldendatei (.kld) mit ihren Talentwerten (.tkl), berechnet\n"
     "         sie wie \"Berechnen\" und zeigt den Heldenbogen\n"
     "  roll   würfelt Helden wie \"Werte...\" und speichert sie auf Wunsch\n"
-    "  pdf    druckt den Heldenbogen als PDF (A4)\n"
+    "  pdf    druckt den Heldenbogen als PDF (A4), mit -o die Bögen einer ganzen\n"
+    "         Gruppe hinter einer Übersichtsseite\n"
+    "  diff   vergleicht zwei Helden und nennt jeden Wert, der sich unterscheidet\n"
+    "  gruppe zeigt eine Gruppe von Helden als Tabelle, eine Zeile je Held\n"
+    "\n"
+    "Ein Held heißt wie seine Datei ohne \".kld\" (\"Alrik.kld\" ist \"Alrik\").\n"
     "\n"
     "Rückgabewerte: 0 fertig, 1 Berechnung abgebrochen, 2 falscher Aufruf,\n"
-    "               3 Datei nicht lesbar oder nicht schreibbar\n";
+    "               3 Datei nicht lesbar oder nicht schreibbar;\n"
+    "               diff: 0 gleich, 1 verschieden, 2 falscher Aufruf, 3 Datei nicht lesbar\n";
 
 const char* const kShowUsage = "Aufruf: kldsheet show DATEI [--talents LISTE] [--json]\n";
 const char* const kShowHelp =
@@ -86,38 +98,84 @@ const char* const kRollHelp =
     "                \"Eingabe erwartet!\"), wird gemeldet und nicht gespeichert\n"
     "                (Rückgabewert 1)\n";
 
-const char* const kPdfUsage = "Aufruf: kldsheet pdf DATEI AUSGABE.pdf [--talents LISTE]\n";
+const char* const kPdfUsage =
+    "Aufruf: kldsheet pdf DATEI AUSGABE.pdf [--talents LISTE]\n"
+    "        kldsheet pdf DATEI... -o GRUPPE.pdf [--talents LISTE]\n";
 const char* const kPdfHelp =
     "\n"
     "Lädt und berechnet DATEI wie \"show\" und schreibt einen Heldenbogen zum Ausdrucken\n"
     "(A4, zwei Seiten: Werte und Talente) nach AUSGABE.pdf.\n"
     "\n"
+    "Mit -o GRUPPE.pdf sind alle Angaben Heldendateien: GRUPPE.pdf beginnt mit einer\n"
+    "Übersicht der Gruppe (die Tabelle von \"gruppe\"), dann folgt der Bogen jedes\n"
+    "Helden. Ein Held, der sich nicht laden lässt, steht mit seinem Fehler in der\n"
+    "Übersicht; die Bögen der anderen werden trotzdem geschrieben (Rückgabewert 3).\n"
+    "\n"
+    "  -o GRUPPE.pdf    die PDF-Datei für eine ganze Gruppe\n"
     "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe: dats/talente.txt)\n"
     "\n"
-    "Bricht die Berechnung ab, enthält der Bogen die eingegebenen Werte und die\n"
-    "Meldung; Rückgabewert 1.\n";
+    "Die PDF-Datei wird erst ersetzt, wenn sie ganz geschrieben ist. Eine Ausgabe auf\n"
+    "\".kld\" wird abgelehnt, damit kein Held überschrieben wird. Bricht eine Berechnung\n"
+    "ab, enthält der Bogen die eingegebenen Werte und die Meldung; Rückgabewert 1.\n";
+
+const char* const kDiffUsage = "Aufruf: kldsheet diff DATEI_A DATEI_B [--talents LISTE] [--json]\n";
+const char* const kDiffHelp =
+    "\n"
+    "Lädt und berechnet beide Helden wie \"show\" und nennt jeden Wert, der sich\n"
+    "unterscheidet, je Zeile mit seiner Bezeichnung, dem Wert von A und dem von B:\n"
+    "Klasse und ZAK-Hinweis, die Eingaben, die berechneten Werte, Figur, Geschlecht\n"
+    "und Schicht mit ihren Namen und die Talente mit ihren Namen aus der Talentliste.\n"
+    "Sind beide gleich, gibt diff nichts aus. \"(leer)\" ist ein leerer Wert,\n"
+    "\"(keine)\" steht für fehlende Talentwerte.\n"
+    "\n"
+    "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe: dats/talente.txt)\n"
+    "  --json           je Unterschied ein JSON-Objekt in einer Zeile: key, label, a, b\n"
+    "                   (a und b als Text, null für fehlende Talentwerte)\n"
+    "\n"
+    "Rückgabewerte wie bei diff: 0 gleich, 1 verschieden, 2 falscher Aufruf,\n"
+    "3 Datei nicht lesbar. Bricht eine Berechnung ab, steht ihre Meldung auf stderr.\n";
+
+const char* const kGroupUsage = "Aufruf: kldsheet gruppe DATEI... [--json|--csv]\n";
+const char* const kGroupHelp =
+    "\n"
+    "Lädt und berechnet jeden Helden wie \"show\" und gibt eine Zeile je Held aus: Name,\n"
+    "Klasse, die sieben Grundwerte, INS, VIP, AW, VW, 2. VW, Anz. AW, BE, ZP und Geld.\n"
+    "Ein Held, der sich nicht laden lässt oder dessen Berechnung abbricht, bekommt\n"
+    "unter \"Hinweis\" den Grund; die anderen werden trotzdem aufgeführt.\n"
+    "\n"
+    "  --csv   durch \";\" getrennt (UTF-8), mit Kopfzeile, für Tabellenkalkulationen\n"
+    "  --json  ein JSON-Array: je Held name, file, class, values (nach Feldnamen),\n"
+    "          message und error\n"
+    "\n"
+    "Rückgabewerte: 0 alle berechnet, 1 eine Berechnung abgebrochen, 2 falscher\n"
+    "Aufruf, 3 ein Held nicht lesbar.\n";
 
 // A wrong call: the reason, shown above the command's usage.
 struct UsageError {
     std::string reason;
 };
 
+constexpr size_t kAny = static_cast<size_t>(-1);
+
 struct Command {
     const char* name;
     const char* usage;
     const char* help;
-    size_t positionals;                       // how many arguments it takes
+    size_t minPositionals;                    // how many arguments it takes
+    size_t maxPositionals;
     std::map<std::string, bool> options;      // option name -> takes a value
 };
 
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> list = {
-        {"show", kShowUsage, kShowHelp, 1, {{"--talents", true}, {"--json", false}}},
-        {"roll", kRollUsage, kRollHelp, 0,
+        {"show", kShowUsage, kShowHelp, 1, 1, {{"--talents", true}, {"--json", false}}},
+        {"roll", kRollUsage, kRollHelp, 0, 0,
          {{"--count", true}, {"--class", true}, {"--gender", true}, {"--seed", true}, {"--json", false},
           {"--save", true}}},
-        {"pdf", kPdfUsage, kPdfHelp, 2, {{"--talents", true}}},
+        {"pdf", kPdfUsage, kPdfHelp, 1, kAny, {{"--talents", true}, {"-o", true}}},
+        {"diff", kDiffUsage, kDiffHelp, 2, 2, {{"--talents", true}, {"--json", false}}},
+        {"gruppe", kGroupUsage, kGroupHelp, 1, kAny, {{"--json", false}, {"--csv", false}}},
     };
     return list;
 }
@@ -168,10 +226,9 @@ Arguments parseArguments(const Command& cmd, const std::vector<std::string>& arg
             throw UsageError{"die Option " + name + " braucht einen Wert"};
         }
     }
-    if (!out.help && out.positionals.size() != cmd.positionals) {
-        if (out.positionals.size() < cmd.positionals) throw UsageError{"zu wenige Angaben"};
-        throw UsageError{"überzählige Angabe '" + out.positionals[cmd.positionals] + "'"};
-    }
+    if (!out.help && out.positionals.size() < cmd.minPositionals) throw UsageError{"zu wenige Angaben"};
+    if (!out.help && out.positionals.size() > cmd.maxPositionals)
+        throw UsageError{"überzählige Angabe '" + out.positionals[cmd.maxPositionals] + "'"};
     return out;
 }
 
@@ -263,13 +320,28 @@ std::string showJson(const LoadedHero& hero, const Calculated& calc)
     return j.text() + "\n";
 }
 
+// The sheet as show prints it and pdf draws it: named by the file, with the
+// message of a calculation that stopped.
+kld::print::PrintedSheet printedSheet(const std::string& file, const LoadedHero& hero, const Calculated& calc,
+                                      const TalentNames& names)
+{
+    kld::print::PrintedSheet sheet;
+    sheet.source = kld::baseName(file);
+    sheet.producer = "kldsheet";
+    sheet.controls = calc.controls;
+    if (calc.message) sheet.notice = kld::print::stoppedNotice(*calc.message);
+    sheet.names = names;
+    sheet.talents = hero.talents;
+    return sheet;
+}
+
 int showCommand(const Arguments& args)
 {
     const std::string& file = args.positionals[0];
     const LoadedHero hero = loadHero(file);
     const Calculated calc = calculateSheet(hero.controls, hero.werte);
     if (args.has("--json")) print(showJson(hero, calc));
-    else print(sheetText(file, calc.controls, calc.message, talentNamesFor(args), hero.talents));
+    else print(kld::print::sheetText(printedSheet(file, hero, calc, talentNamesFor(args))));
     if (calc.message) {
         printError(file + ": Berechnung abgebrochen: " + *calc.message);
         return kExitStopped;
@@ -277,30 +349,203 @@ int showCommand(const Arguments& args)
     return kExitOk;
 }
 
-int pdfCommand(const Arguments& args)
+void writeOutput(const std::string& out, const std::string& bytes)
 {
-    const std::string& file = args.positionals[0];
-    const std::string& out = args.positionals[1];
-    const LoadedHero hero = loadHero(file);
-    const Calculated calc = calculateSheet(hero.controls, hero.werte);
-    kld::print::PrintedSheet sheet;
-    sheet.source = kld::baseName(file);
-    sheet.producer = "kldsheet";
-    sheet.controls = calc.controls;
-    if (calc.message) sheet.notice = kld::print::stoppedNotice(*calc.message);
-    sheet.names = talentNamesFor(args);
-    sheet.talents = hero.talents;
-    const std::string bytes = kld::print::sheetPdf(sheet);
     try {
         kld::writeFileAtomically(out, bytes, 0);
     } catch (const kld::Error& e) {
         throw FileProblem(out, e.what());
     }
-    if (calc.message) {
-        printError(file + ": Berechnung abgebrochen: " + *calc.message + " (der Bogen nennt die Meldung)");
-        return kExitStopped;
+}
+
+// The heroes of pdf and their output file: "pdf DATEI AUSGABE.pdf", or every
+// argument a hero with "-o GRUPPE.pdf".
+struct PdfPlan {
+    std::vector<std::string> heroes;
+    std::string out;
+    bool group = false;
+};
+
+bool endsWithKld(const std::string& name)
+{
+    return name.size() >= 4 && kld::print::heroName(name).size() + 4 == kld::baseName(name).size();
+}
+
+PdfPlan pdfPlan(const Arguments& args)
+{
+    PdfPlan plan;
+    if (const auto out = args.value("-o")) {
+        if (out->empty()) throw UsageError{"-o braucht den Namen der PDF-Datei"};
+        plan.heroes = args.positionals;
+        plan.out = *out;
+        plan.group = true;
+    } else {
+        if (args.positionals.size() != 2)
+            throw UsageError{"für mehrere Helden die PDF-Datei mit -o GRUPPE.pdf nennen"};
+        plan.heroes = {args.positionals[0]};
+        plan.out = args.positionals[1];
     }
-    return kExitOk;
+    // A hero file is never overwritten with a PDF ("pdf A.kld B.kld" without -o).
+    if (endsWithKld(plan.out))
+        throw UsageError{"die Ausgabe '" + plan.out + "' endet auf .kld – die PDF-Datei mit -o GRUPPE.pdf nennen"};
+    return plan;
+}
+
+// One hero of a group, loaded and calculated; a file that cannot be read is
+// reported and noted, the others go on.
+struct GroupHero {
+    std::string file;
+    std::optional<LoadedHero> hero;
+    std::optional<Calculated> calc;
+    kld::print::GroupMember member;
+};
+
+std::vector<GroupHero> loadGroup(const std::vector<std::string>& files)
+{
+    std::vector<GroupHero> group;
+    for (const std::string& file : files) {
+        GroupHero g;
+        g.file = file;
+        g.member.name = kld::print::heroName(file);
+        try {
+            g.hero = loadHero(file);
+            g.calc = calculateSheet(g.hero->controls, g.hero->werte);
+            g.member.sheet = g.calc->controls;
+            g.member.message = g.calc->message;
+            if (g.calc->message) printError(file + ": Berechnung abgebrochen: " + *g.calc->message);
+        } catch (const FileProblem& e) {
+            g.member.error = std::string(e.what()) + " (" + kld::baseName(e.path()) + ")";
+            printError(e.path() + ": " + e.what());
+        }
+        group.push_back(std::move(g));
+    }
+    return group;
+}
+
+// A hero not loaded outweighs a calculation that stopped.
+int groupExitCode(const std::vector<GroupHero>& group)
+{
+    int code = kExitOk;
+    for (const GroupHero& g : group) {
+        if (g.member.error) return kExitFile;
+        if (g.member.message) code = kExitStopped;
+    }
+    return code;
+}
+
+std::vector<kld::print::GroupMember> members(const std::vector<GroupHero>& group)
+{
+    std::vector<kld::print::GroupMember> out;
+    for (const GroupHero& g : group) out.push_back(g.member);
+    return out;
+}
+
+int pdfCommand(const Arguments& args, const PdfPlan& plan)
+{
+    if (!plan.group) {
+        const std::string& file = plan.heroes[0];
+        const LoadedHero hero = loadHero(file);
+        const Calculated calc = calculateSheet(hero.controls, hero.werte);
+        writeOutput(plan.out, kld::print::sheetPdf(printedSheet(file, hero, calc, talentNamesFor(args))));
+        if (calc.message) {
+            printError(file + ": Berechnung abgebrochen: " + *calc.message + " (der Bogen nennt die Meldung)");
+            return kExitStopped;
+        }
+        return kExitOk;
+    }
+    const std::vector<GroupHero> group = loadGroup(plan.heroes);
+    const TalentNames names = talentNamesFor(args);
+    std::vector<kld::print::PrintedSheet> sheets;
+    for (const GroupHero& g : group)
+        if (g.hero) sheets.push_back(printedSheet(g.file, *g.hero, *g.calc, names));
+    writeOutput(plan.out, kld::print::groupPdf(kld::print::groupTable(members(group)), sheets, "kldsheet"));
+    return groupExitCode(group);
+}
+
+void writeOptional(JsonWriter& j, const std::optional<std::string>& v)
+{
+    if (v) j.string(*v);
+    else j.null();
+}
+
+int groupCommand(const Arguments& args)
+{
+    const std::vector<GroupHero> group = loadGroup(args.positionals);
+    if (args.has("--json")) {
+        JsonWriter j;
+        j.beginArray();
+        for (const GroupHero& g : group) {
+            const kld::print::GroupMember& m = g.member;
+            j.beginObject().key("name").string(m.name).key("file").string(g.file).key("class");
+            if (m.sheet && (*m.sheet)[kld::List::heldtk].index >= 0) j.string((*m.sheet)[kld::List::heldtk].text);
+            else j.null();
+            j.key("values");
+            if (m.sheet) {
+                j.beginObject();
+                for (const kld::print::Field& f : kld::print::groupFields()) {
+                    if (f.kind == kld::print::Field::Kind::Edit)
+                        j.key(kld::name(static_cast<kld::Edit>(f.id))).string(kld::print::fieldText(*m.sheet, f));
+                    else if (f.kind == kld::print::Field::Kind::Panel)
+                        j.key(kld::name(static_cast<kld::Panel>(f.id))).string(kld::print::fieldText(*m.sheet, f));
+                }
+                j.endObject();
+            } else {
+                j.null();
+            }
+            j.key("message");
+            writeOptional(j, m.message);
+            j.key("error");
+            writeOptional(j, m.error);
+            j.endObject();
+        }
+        j.endArray();
+        print(j.text() + "\n");
+    } else {
+        const kld::print::GroupTable table = kld::print::groupTable(members(group));
+        print(args.has("--csv") ? kld::print::groupCsv(table) : kld::print::groupText(table));
+    }
+    return groupExitCode(group);
+}
+
+// Exit codes as diff gives them.
+constexpr int kDiffSame = 0;
+constexpr int kDiffDifferent = 1;
+
+int diffCommand(const Arguments& args)
+{
+    const std::string& fileA = args.positionals[0];
+    const std::string& fileB = args.positionals[1];
+    const LoadedHero heroA = loadHero(fileA);
+    const LoadedHero heroB = loadHero(fileB);
+    const Calculated calcA = calculateSheet(heroA.controls, heroA.werte);
+    const Calculated calcB = calculateSheet(heroB.controls, heroB.werte);
+    for (const auto& [file, calc] : {std::pair{&fileA, &calcA}, std::pair{&fileB, &calcB}})
+        if (calc->message) printError(*file + ": Berechnung abgebrochen: " + *calc->message);
+
+    const auto list = kld::print::differences({calcA.controls, heroA.talents}, {calcB.controls, heroB.talents},
+                                              talentNamesFor(args));
+    if (args.has("--json")) {
+        std::string out;
+        for (const kld::print::Difference& d : list) {
+            JsonWriter j;
+            j.beginObject().key("key").string(d.key).key("label").string(d.label).key("a");
+            writeOptional(j, d.a);
+            j.key("b");
+            writeOptional(j, d.b);
+            j.endObject();
+            out += j.text() + '\n';
+        }
+        print(out);
+    } else {
+        // Two heroes of the same name from different folders are named by their paths.
+        std::string nameA = kld::print::heroName(fileA), nameB = kld::print::heroName(fileB);
+        if (nameA == nameB) {
+            nameA = fileA;
+            nameB = fileB;
+        }
+        print(kld::print::differencesText(nameA, nameB, list));
+    }
+    return list.empty() ? kDiffSame : kDiffDifferent;
 }
 
 struct RollPlan {
@@ -400,7 +645,7 @@ int rollCommand(const RollPlan& plan)
             j.endObject();
             out += j.text();
         } else {
-            out += rollLine(i, hero.controls);
+            out += kld::print::rollLine(i, hero.controls);
             if (saved) out += " → gespeichert: " + *saved;
             if (message) out += " → nicht gespeichert: " + *message;
         }
@@ -460,9 +705,14 @@ int run(int argc, char** argv)
 
     Arguments parsed;
     RollPlan plan;
+    PdfPlan pdf;
+    const std::string_view command = cmd->name;
     try {
         parsed = parseArguments(*cmd, std::vector<std::string>(args.begin() + 1, args.end()));
-        if (!parsed.help && std::string_view(cmd->name) == "roll") plan = rollPlan(parsed);
+        if (!parsed.help && command == "roll") plan = rollPlan(parsed);
+        if (!parsed.help && command == "pdf") pdf = pdfPlan(parsed);
+        if (!parsed.help && parsed.has("--json") && parsed.has("--csv"))
+            throw UsageError{"--json und --csv schließen einander aus"};
     } catch (const UsageError& e) {
         return usageError(cmd, e.reason);
     }
@@ -477,7 +727,7 @@ int run(int argc, char** argv)
     std::unique_ptr<QCoreApplication> app;
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    if (std::string_view(cmd->name) == "pdf") {
+    if (command == "pdf") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
     } else {
@@ -485,9 +735,11 @@ int run(int argc, char** argv)
     }
 
     try {
-        if (std::string_view(cmd->name) == "show") return showCommand(parsed);
-        if (std::string_view(cmd->name) == "roll") return rollCommand(plan);
-        return pdfCommand(parsed);
+        if (command == "show") return showCommand(parsed);
+        if (command == "roll") return rollCommand(plan);
+        if (command == "diff") return diffCommand(parsed);
+        if (command == "gruppe") return groupCommand(parsed);
+        return pdfCommand(parsed, pdf);
     } catch (const FileProblem& e) {
         printError(e.path() + ": " + e.what());
     } catch (const kld::Error& e) {

@@ -1,27 +1,9 @@
-#include "tools/textsheet.h"
+#include "print/sheettext.h"
 
 #include <algorithm>
 
-namespace kldsheet {
+namespace kld::print {
 namespace {
-
-using kld::print::Field;
-using kld::print::Group;
-using kld::print::kTalentGroupSizes;
-using kld::print::sheetGroups;
-using kld::print::textWidth;
-
-std::string padRight(const std::string& s, size_t width)
-{
-    const size_t w = textWidth(s);
-    return w >= width ? s : s + std::string(width - w, ' ');
-}
-
-std::string padLeft(const std::string& s, size_t width)
-{
-    const size_t w = textWidth(s);
-    return w >= width ? s : std::string(width - w, ' ') + s;
-}
 
 void trimRight(std::string& line)
 {
@@ -100,20 +82,19 @@ void appendTalents(std::string& out, const TalentNames& names,
 
 } // namespace
 
-std::string sheetText(const std::string& fileName, const kld::SheetControls& c,
-                      const std::optional<std::string>& message, const TalentNames& names,
-                      const std::optional<std::array<uint8_t, 50>>& talents)
+std::string sheetText(const PrintedSheet& sheet)
 {
+    const kld::SheetControls& c = sheet.controls;
     std::string out = "Kelderon – Heldenbogen\n";
-    out += "Datei: " + fileName + '\n';
+    if (!sheet.source.empty()) out += "Datei: " + printable(sheet.source) + '\n';
     out += "Klasse des Helden: " + c[kld::List::heldtk].text + " (" + c[kld::Panel::zakon] + ")\n";
-    if (message) out += kld::print::stoppedNotice(*message) + '\n';
+    if (sheet.notice) out += *sheet.notice + '\n';
     for (const Group& g : sheetGroups()) {
         out += '\n';
         appendGroup(out, g, c);
     }
     out += '\n';
-    appendTalents(out, names, talents);
+    appendTalents(out, sheet.names, sheet.talents);
     return out;
 }
 
@@ -136,4 +117,24 @@ std::string rollLine(int number, const kld::SheetControls& c)
     return out;
 }
 
-} // namespace kldsheet
+std::string printable(const std::string& text)
+{
+    std::string out = text;
+    for (char& ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+    return out;
+}
+
+std::string padRight(const std::string& text, size_t width)
+{
+    const size_t w = textWidth(text);
+    return w >= width ? text : text + std::string(width - w, ' ');
+}
+
+std::string padLeft(const std::string& text, size_t width)
+{
+    const size_t w = textWidth(text);
+    return w >= width ? text : std::string(width - w, ' ') + text;
+}
+
+} // namespace kld::print
