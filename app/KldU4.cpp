@@ -281,6 +281,7 @@ void TForm1::buildMenu()
     Laden1 = MainMenu1->AddCommand(Datei1, "Laden1", "&Laden");
     Drucken1 = MainMenu1->AddCommand(Datei1, "Drucken1", "&Drucken...");
     AlsPDFspeichern1 = MainMenu1->AddCommand(Datei1, "AlsPDFspeichern1", "Als &PDF speichern...");
+    AlsTextkopieren1 = MainMenu1->AddCommand(Datei1, "AlsTextkopieren1", "Als Text kopieren");
     N1 = MainMenu1->AddCommand(Datei1, "N1", "-");
     Berechnen1 = MainMenu1->AddCommand(Datei1, "Berechnen1", "&Berechnen");
     Neu1 = MainMenu1->AddCommand(Datei1, "Neu1", "&Neu");
@@ -295,6 +296,7 @@ void TForm1::buildMenu()
     Laden1->OnClick = [this] { Laden1Click(); };
     Drucken1->OnClick = [this] { Drucken1Click(); };
     AlsPDFspeichern1->OnClick = [this] { AlsPDFspeichern1Click(); };
+    AlsTextkopieren1->OnClick = [this] { AlsTextkopieren1Click(); };
     Berechnen1->OnClick = [this] { Berechnen1Click(); };
     Neu1->OnClick = [this] { Neu1Click(); };
     Talente1->OnClick = [this] { Talente1Click(); };

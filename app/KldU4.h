@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/charfile.h"
 #include "platform/rtl/random.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/filedialogs.h"
@@ -59,6 +60,7 @@ public:
     vcl::TMainMenu* MainMenu1;
     vcl::TMenuItem *Datei1, *Speichern1, *Laden1, *Drucken1, *AlsPDFspeichern1, *N1, *Berechnen1, *Neu1,
         *Talente1, *Hilfe1, *ber1, *Hilfe2, *N2, *Exit1;
+    vcl::TMenuItem* AlsTextkopieren1;
     vcl::TSaveDialog SaveDialog1;
     vcl::TOpenDialog OpenDialog1;
     vcl::TSaveDialog SaveDialog2; // "Als &PDF speichern..."
@@ -78,6 +80,7 @@ public:
     void OpenHero(const std::string& fileName);
     void Drucken1Click();          // print preview, printing behind it
     void AlsPDFspeichern1Click();  // the sheet as a PDF file
+    void AlsTextkopieren1Click();  // the sheet as text on the clipboard
     void Berechnen1Click();
     void Neu1Click();
     void Talente1Click();
@@ -99,6 +102,12 @@ public:
     vcl::TComboBox* list(kld::List l) const { return m_lists[static_cast<int>(l)]; }
 
 private:
+    // The file the sheet was last loaded from or saved to, and the records it
+    // holds: the copied text names that file while the entries are still those.
+    void merkeDatei(const std::string& fileName);
+    std::string heldDatei() const;
+    std::string m_heldDatei;
+    kld::CharRecords m_heldRecords{};
     // The body of "&Laden" for the name the open dialog holds.
     void ladeHeld();
     void buildLayout();

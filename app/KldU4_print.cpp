@@ -5,9 +5,12 @@
 #include "app/KldU4.h"
 #include "files/talentfile.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/errors.h"
 #include "platform/rtl/savefile.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/clipboard.h"
 #include "print/sheetpainter.h"
+#include "print/sheettext.h"
 #include "talents/KldU3.h"
 
 namespace {
@@ -57,4 +60,38 @@ void TForm1::AlsPDFspeichern1Click()
     // The whole PDF is drawn in memory first and then replaces the file in one
     // step, so a failed write keeps the old file and reports like a save.
     kld::writeFileAtomically(fileName, kld::print::sheetPdf(printedSheet()), 0);
+}
+
+void TForm1::merkeDatei(const std::string& fileName)
+{
+    m_heldDatei.clear();
+    try {
+        m_heldRecords = kld::recordsFromControls(readControls());
+        m_heldDatei = fileName;
+    } catch (const kld::Error&) {
+        // Entries that are no whole numbers belong to no file.
+    }
+}
+
+std::string TForm1::heldDatei() const
+{
+    if (m_heldDatei.empty()) return {};
+    try {
+        if (kld::recordsFromControls(readControls()) == m_heldRecords) return kld::baseName(m_heldDatei);
+    } catch (const kld::Error&) {
+    }
+    return {};
+}
+
+void TForm1::AlsTextkopieren1Click()
+{
+    // The text a player posts must hold calculated values, as a saved file does.
+    if (!KldU4::werte.berechnet) {
+        vcl::Application->MessageBox("Erst \"Berechnen\"!", "Warnung", vcl::MsgIcon::Exclamation);
+        Button2->SetFocus();
+        return;
+    }
+    kld::print::PrintedSheet sheet = printedSheet();
+    sheet.source = heldDatei();
+    vcl::Clipboard()->SetAsText(kld::print::sheetText(sheet));
 }

@@ -33,6 +33,14 @@ const Call kWrongCalls[] = {
     {"SeedNotANumber", {"roll", "--seed", "abc"}},
     {"SeedTooLarge", {"roll", "--seed", "18446744073709551616"}},
     {"PdfWithoutOutput", {"pdf", "a.kld"}},
+    {"PdfOfTwoHeroesWithoutO", {"pdf", "a.kld", "b.kld"}},
+    {"PdfOutputIsAHeroFile", {"pdf", "a.kld", "-o", "b.KLD"}},
+    {"PdfOfThreeWithoutO", {"pdf", "a.kld", "b.kld", "c.pdf"}},
+    {"DiffWithOneHero", {"diff", "a.kld"}},
+    {"DiffWithThreeHeroes", {"diff", "a.kld", "b.kld", "c.kld"}},
+    {"GruppeWithoutHero", {"gruppe"}},
+    {"GruppeJsonAndCsv", {"gruppe", "a.kld", "--json", "--csv"}},
+    {"GruppeTalents", {"gruppe", "a.kld", "--talents", "t.txt"}},
 };
 
 class WrongCall : public ::testing::TestWithParam<Call> {};

@@ -1,0 +1,282 @@
+// kldsheet diff, gruppe and pdf -o over a small group: Alrik with a class,
+// Bork without one (his calculation stops), Cyra with talent values, and
+// Dorn, whose file is too short to load.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <regex>
+
+#include "tests/tools/kldsheet_run.h"
+
+namespace {
+
+using kldtest::heroRecords;
+using kldtest::lines;
+using kldtest::recordBytes;
+using kldtest::runKldsheet;
+using kldtest::runTool;
+using kldtest::ScratchDir;
+
+class Group : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir.write("Alrik.kld", recordBytes(heroRecords({{31, 1}, {28, 1}})));
+        dir.write("Bork.kld", recordBytes(heroRecords()));
+        std::map<int, int32_t> cyra = {{7, 30}, {31, 27}, {28, 3}};
+        for (int i = 0; i < 7; ++i) cyra[i] = 20;
+        dir.write("Cyra.kld", recordBytes(heroRecords(cyra)));
+        std::string talents;
+        for (int i = 0; i < 50; ++i) talents += static_cast<char>(i + 1);
+        dir.write("Cyra.tkl", talents);
+        dir.write("Dorn.kld", recordBytes(heroRecords()).substr(0, 100));
+        std::filesystem::create_directory(dir.path("dats"));
+        dir.write("dats/talente.txt", "#3\r\n*Kampf\r\nSchwertkampf\r\nÄxte schärfen\r\n");
+    }
+
+    // Runs kldsheet in the group's folder, the heroes named without a folder.
+    kldtest::RunResult run(const std::vector<std::string>& args) { return runKldsheet(args, dir.path("")); }
+
+    ScratchDir dir;
+};
+
+// A line of the output: the cells apart only by blanks.
+bool hasRow(const std::string& out, const std::vector<std::string>& cells)
+{
+    std::string pattern = "(^|\n)";
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) pattern += " +";
+        pattern += std::regex_replace(cells[i], std::regex(R"([.+()|*?^$\[\]])"), R"(\$&)");
+    }
+    return std::regex_search(out, std::regex(pattern + "( |\n|$)"));
+}
+
+struct DiffCase {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::vector<std::string>> rows; // lines that must be there
+    std::vector<std::string> absent;            // labels that must not be there
+};
+
+const DiffCase kDiffs[] = {
+    {"SameHeroPrintsNothing", {"Alrik.kld", "Alrik.kld"}, 0, {}, {}},
+    {"ClassAndValues",
+     {"Alrik.kld", "Cyra.kld"},
+     1,
+     {{"Wert", "Alrik", "Cyra"},
+      {"Klasse des Helden", "Amazone", "Magier"},
+      {"ZAK-Hinweis", "KEIN ZAK", "ZAK"},
+      {"AUSS", "12", "20"},
+      {"ZT", "0", "30"},
+      {"VIP (Sonstige Werte)", "49", "65"},
+      {"ZP (Boni / Anfangswerte)", "0", "1"},
+      {"MKZ (Sonstige Werte)", "(leer)", "50"},
+      {"Schicht", "niederes Volk", "untere Mittelschicht"},
+      {"Geld (Familie)", "-50", "100"},
+      {"Talent: Schwertkampf", "(keine)", "1"},
+      {"Talent: Äxte schärfen", "(keine)", "2"},
+      {"Talent: Talent 50", "(keine)", "50"}},
+     {"Figur", "Größe", "Geschl.", "Gewicht (Boni / Anfangswerte)"}},
+    {"WithoutClassTheCalculationStops",
+     {"Alrik.kld", "Bork.kld"},
+     1,
+     {{"Klasse des Helden", "Amazone", "keine"}, {"INS", "0", "(leer)"}},
+     // Bork has no Schicht chosen; his sheet shows the same name as Alrik's.
+     {"AUSS", "Schicht", "Talent:"}},
+    {"ShortFileIsAFileError", {"Alrik.kld", "Dorn.kld"}, 3, {}, {"Wert"}},
+    {"MissingFileIsAFileError", {"Fehlt.kld", "Alrik.kld"}, 3, {}, {"Wert"}},
+};
+
+class Diff : public Group, public ::testing::WithParamInterface<DiffCase> {};
+
+TEST_P(Diff, ListsWhatDiffersWithGermanLabels)
+{
+    const DiffCase& c = GetParam();
+    std::vector<std::string> args = {"diff"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto text = run(args);
+    EXPECT_EQ(text.code, c.code) << text.err;
+    if (c.code == 0) {
+        EXPECT_EQ(text.out, "");
+    }
+    for (const auto& row : c.rows) EXPECT_TRUE(hasRow(text.out, row)) << row[0] << "\n" << text.out;
+    for (const std::string& label : c.absent) EXPECT_FALSE(hasRow(text.out, {label})) << label << "\n" << text.out;
+
+    // JSON: one object per line and difference, the same ones.
+    args.push_back("--json");
+    const auto json = run(args);
+    EXPECT_EQ(json.code, c.code);
+    const auto jsonLines = lines(json.out);
+    if (c.code == 3) return;
+    EXPECT_EQ(jsonLines.size() + 1, c.code == 0 ? 1u : lines(text.out).size()) << "a header line and the differences";
+    for (const std::string& l : jsonLines) {
+        const QJsonObject o = kldtest::parseJson(l);
+        EXPECT_TRUE(o["key"].isString() && o["label"].isString()) << l;
+        EXPECT_TRUE(o.contains("a") && o.contains("b")) << l;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heroes, Diff, ::testing::ValuesIn(kDiffs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Group, DiffJsonNamesTheControlAndGivesNullForMissingTalents)
+{
+    const auto r = run({"diff", "Alrik.kld", "Cyra.kld", "--json"});
+    const auto l = lines(r.out);
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.front(), R"({"key":"heldtk","label":"Klasse des Helden","a":"Amazone","b":"Magier"})");
+    EXPECT_EQ(l.back(), R"({"key":"talent50","label":"Talent: Talent 50","a":null,"b":"50"})");
+}
+
+struct GroupCase {
+    const char* name;
+    std::vector<std::string> heroes;
+    const char* format; // "", "--csv" or "--json"
+    int code;
+    std::vector<std::vector<std::string>> rows; // text and CSV: cells of lines that must be there
+};
+
+const std::vector<std::string> kHeader = {"Name", "Klasse", "AUSS", "KL", "WEI", "TAK", "AU", "KK", "GE", "INS",
+                                          "VIP", "AW", "VW", "2. VW", "Anz. AW", "BE", "ZP", "Geld"};
+
+std::vector<std::string> withHint(std::vector<std::string> cells)
+{
+    cells.push_back("Hinweis");
+    return cells;
+}
+
+const GroupCase kGroups[] = {
+    {"AllCalculated", {"Alrik.kld", "Cyra.kld"}, "", 0,
+     {kHeader,
+      {"Alrik", "Amazone", "12", "12", "12", "12", "12", "12", "12", "0", "49", "10", "0", "0", "1", "0", "0", "-50"},
+      {"Cyra", "Magier", "20", "20", "20", "20", "20", "20", "20", "2", "65", "16", "6", "3", "1", "1", "31", "100"}}},
+    {"StoppedCalculationIsNoted", {"Alrik.kld", "Bork.kld"}, "", 1,
+     {withHint(kHeader),
+      {"Bork", "keine", "12", "12", "12", "12", "12", "12", "12", "Berechnung abgebrochen: Eingabe erwartet!"}}},
+    {"UnreadableHeroGetsItsErrorTheOthersStay", {"Dorn.kld", "Alrik.kld", "Bork.kld"}, "", 3,
+     {{"Dorn", "nicht geladen: Versuch hinter dem Dateiende zu lesen (Dorn.kld)"},
+      {"Alrik", "Amazone", "12"},
+      {"Bork", "keine", "12"}}},
+    {"Csv", {"Alrik.kld", "Dorn.kld"}, "--csv", 3,
+     {{"Name;Klasse;AUSS;KL;WEI;TAK;AU;KK;GE;INS;VIP;AW;VW;2. VW;Anz. AW;BE;ZP;Geld;Hinweis"},
+      {"Alrik;Amazone;12;12;12;12;12;12;12;0;49;10;0;0;1;0;0;-50;"},
+      {"Dorn;;;;;;;;;;;;;;;;;;nicht geladen: Versuch hinter dem Dateiende zu lesen (Dorn.kld)"}}},
+    {"Json", {"Alrik.kld", "Bork.kld", "Dorn.kld"}, "--json", 3, {}},
+};
+
+class Gruppe : public Group, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(Gruppe, OneLinePerHero)
+{
+    const GroupCase& c = GetParam();
+    std::vector<std::string> args = {"gruppe"};
+    args.insert(args.end(), c.heroes.begin(), c.heroes.end());
+    if (*c.format) args.push_back(c.format);
+    const auto r = run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    for (const auto& row : c.rows) EXPECT_TRUE(hasRow(r.out, row)) << row[0] << "\n" << r.out;
+    if (std::string(c.format) != "--json") {
+        EXPECT_EQ(lines(r.out).size(), c.heroes.size() + 1) << r.out;
+        return;
+    }
+    const QJsonArray a = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+    ASSERT_EQ(a.size(), 3) << r.out;
+    EXPECT_EQ(a[0]["name"].toString(), "Alrik");
+    EXPECT_EQ(a[0]["class"].toString(), "Amazone");
+    EXPECT_EQ(a[0]["values"]["vipk"].toString(), "49");
+    EXPECT_EQ(a[0]["values"].toObject().size(), 16);
+    EXPECT_TRUE(a[0]["message"].isNull() && a[0]["error"].isNull());
+    EXPECT_TRUE(a[1]["class"].isNull());
+    EXPECT_EQ(a[1]["values"]["vipk"].toString(), "");
+    EXPECT_EQ(a[1]["message"].toString(), "Eingabe erwartet!");
+    EXPECT_TRUE(a[2]["values"].isNull());
+    EXPECT_EQ(a[2]["error"].toString(), "Versuch hinter dem Dateiende zu lesen (Dorn.kld)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Heroes, Gruppe, ::testing::ValuesIn(kGroups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Group, TerminalColumnsAlignByCharactersAndCsvQuotes)
+{
+    dir.write("Jörg; \"der Große\".kld", recordBytes(heroRecords({{31, 1}})));
+    dir.write("=1+1.kld", recordBytes(heroRecords({{31, 1}})));
+    const auto text = run({"gruppe", "Jörg; \"der Große\".kld", "Alrik.kld"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    const auto l = lines(text.out);
+    ASSERT_EQ(l.size(), 3u);
+    // "Klasse" starts in the same column (in characters) on every line.
+    const auto column = [](const std::string& line, const std::string& word) {
+        const std::string head = line.substr(0, line.find(word));
+        return std::count_if(head.begin(), head.end(), [](char ch) { return (ch & 0xC0) != 0x80; });
+    };
+    EXPECT_EQ(column(l[0], "Klasse"), column(l[1], "Amazone"));
+    EXPECT_EQ(column(l[0], "Klasse"), column(l[2], "Amazone"));
+
+    const auto csv = run({"gruppe", "--csv", "Jörg; \"der Große\".kld", "=1+1.kld"});
+    EXPECT_NE(csv.out.find("\n\"Jörg; \"\"der Große\"\"\";Amazone;12;"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\n'=1+1;Amazone;12;"), std::string::npos) << csv.out;
+}
+
+struct PdfCase {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    int pages;
+    std::vector<std::vector<std::string>> overview; // rows of the first page
+};
+
+const PdfCase kPdfs[] = {
+    {"OverviewThenEachSheet", {"Alrik.kld", "Cyra.kld", "-o", "gruppe.pdf"}, 0, 5,
+     {{"Gruppenübersicht"},
+      {"Name", "Klasse", "AUSS", "KL", "WEI", "TAK", "AU", "KK", "GE", "INS", "VIP", "AW", "VW", "2. VW", "Anz. AW",
+       "BE", "ZP", "Geld"},
+      {"Alrik", "Amazone", "12", "12", "12", "12", "12", "12", "12", "0", "49", "10", "0", "0", "1", "0", "0", "-50"},
+      {"Cyra", "Magier", "20", "20", "20", "20", "20", "20", "20", "2", "65", "16", "6", "3", "1", "1", "31", "100"},
+      {"Seite 1 von 1"}}},
+    {"HintsBelowTheTable", {"Bork.kld", "Dorn.kld", "Alrik.kld", "-o", "gruppe.pdf"}, 3, 5,
+     {{"Bork", "keine", "12"},
+      {"Dorn"},
+      {"Bork: Berechnung abgebrochen: Eingabe erwartet!"},
+      {"Dorn: nicht geladen: Versuch hinter dem Dateiende zu lesen (Dorn.kld)"}}},
+    {"OneHeroAsBefore", {"Cyra.kld", "bogen.pdf"}, 0, 2, {{"Kelderon – Heldenbogen"}, {"Cyra.kld"}}},
+};
+
+class GroupPdf : public Group, public ::testing::WithParamInterface<PdfCase> {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
+        Group::SetUp();
+    }
+};
+
+TEST_P(GroupPdf, WritesTheGroupInOneFile)
+{
+    const PdfCase& c = GetParam();
+    std::vector<std::string> args = {"pdf"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    const QString pdf = QString::fromStdString(dir.path(c.args.back()));
+    const std::string info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(c.pages) + "\n"))) << info;
+    const std::string first = runTool(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-layout"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
+                                       QStringLiteral("-")});
+    for (const auto& row : c.overview) {
+        const bool found = row.size() == 1 ? first.find(row[0]) != std::string::npos : hasRow(first, row);
+        EXPECT_TRUE(found) << row[0] << "\n" << first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heroes, GroupPdf, ::testing::ValuesIn(kPdfs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
