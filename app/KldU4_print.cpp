@@ -19,6 +19,10 @@ namespace {
 // ASCII, since print queues and their file names do not all take other characters.
 constexpr const char* kDocumentTitle = "Kelderon - Heldenbogen";
 
+// The records of the character file that hold the ZP bonus and the figure.
+constexpr size_t kRecordZpBonus = 15;
+constexpr size_t kRecordFigure = 29;
+
 } // namespace
 
 kld::print::PrintedSheet TForm1::printedSheet() const
@@ -77,7 +81,12 @@ std::string TForm1::heldDatei() const
 {
     if (m_heldDatei.empty()) return {};
     try {
-        if (kld::recordsFromControls(readControls()) == m_heldRecords) return kld::baseName(m_heldDatei);
+        kld::CharRecords now = kld::recordsFromControls(readControls());
+        // "Berechnen" itself may change the ZP bonus and the figure; the hero
+        // stays the file's as long as everything else is as loaded or saved.
+        for (const size_t byCalculation : {kRecordZpBonus, kRecordFigure})
+            now[byCalculation] = m_heldRecords[byCalculation];
+        if (now == m_heldRecords) return kld::baseName(m_heldDatei);
     } catch (const kld::Error&) {
     }
     return {};

@@ -13,6 +13,8 @@ if [ "${1:-run}" = test ]; then
   # The desktop tests (tests/x11): a virtual X server, a window manager, real
   # input, and a second program's window (xmessage) with xprop from x11-utils.
   packages+=(xvfb openbox xdotool x11-utils)
+  # The clipboard read back in the desktop tests ("Als Text kopieren").
+  packages+=(xclip)
 fi
 
 missing=()

@@ -4,7 +4,7 @@
 # as window manager. Everything started here is ended when the test ends.
 # Usage: run_x11.sh PROGRAM [ARGS...]
 set -euo pipefail
-for tool in Xvfb openbox xdotool xprop xmessage; do
+for tool in Xvfb openbox xdotool xprop xmessage xclip; do
   command -v "$tool" >/dev/null || { echo "run_x11.sh: $tool is missing (scripts/deps.sh test installs it)" >&2; exit 1; }
 done
 
