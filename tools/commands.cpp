@@ -48,7 +48,7 @@ const char* const kToolUsage =
     "  kldsheet BEFEHL --help\n";
 
 const char* const kToolHelp =
-    "kldsheet – Helden von Kld-Zurez ansehen, würfeln und drucken\n"
+    "kldsheet – Helden von Kld-Zurez ansehen, würfeln, vergleichen und drucken\n"
     "\n"
     "Befehle:\n"
     "  show   liest eine Heldendatei (.kld) mit ihren Talentwerten (.tkl), berechnet\n"

@@ -61,6 +61,8 @@ const Call kHelpCalls[] = {
     {"Show", {"show", "--help"}},
     {"Roll", {"roll", "-h"}},
     {"Pdf", {"pdf", "--help"}},
+    {"Diff", {"diff", "--help"}},
+    {"Gruppe", {"gruppe", "-h"}},
     {"AfterOtherArguments", {"roll", "--count", "0", "--help"}},
 };
 
