@@ -110,6 +110,7 @@ const char* const kPdfHelp =
     "Übersicht der Gruppe (die Tabelle von \"gruppe\"), dann folgt der Bogen jedes\n"
     "Helden. Ein Held, der sich nicht laden lässt, steht mit seinem Fehler in der\n"
     "Übersicht; die Bögen der anderen werden trotzdem geschrieben (Rückgabewert 3).\n"
+    "Lässt sich kein Held laden, wird keine PDF-Datei geschrieben.\n"
     "\n"
     "  -o GRUPPE.pdf    die PDF-Datei für eine ganze Gruppe\n"
     "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe: dats/talente.txt)\n"
@@ -368,7 +369,11 @@ struct PdfPlan {
 
 bool endsWithKld(const std::string& name)
 {
-    return name.size() >= 4 && kld::print::heroName(name).size() + 4 == kld::baseName(name).size();
+    if (name.size() < 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& ch : end)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return end == ".kld";
 }
 
 PdfPlan pdfPlan(const Arguments& args)
@@ -458,6 +463,9 @@ int pdfCommand(const Arguments& args, const PdfPlan& plan)
     std::vector<kld::print::PrintedSheet> sheets;
     for (const GroupHero& g : group)
         if (g.hero) sheets.push_back(printedSheet(g.file, *g.hero, *g.calc, names));
+    // Without a single hero the file would hold nothing but errors; an older
+    // PDF of that name stays as it was.
+    if (sheets.empty()) return kExitFile;
     writeOutput(plan.out, kld::print::groupPdf(kld::print::groupTable(members(group)), sheets, "kldsheet"));
     return groupExitCode(group);
 }

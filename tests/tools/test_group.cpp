@@ -244,6 +244,7 @@ const PdfCase kPdfs[] = {
       {"Bork: Berechnung abgebrochen: Eingabe erwartet!"},
       {"Dorn: nicht geladen: Versuch hinter dem Dateiende zu lesen (Dorn.kld)"}}},
     {"OneHeroAsBefore", {"Cyra.kld", "bogen.pdf"}, 0, 2, {{"Kelderon – Heldenbogen"}, {"Cyra.kld"}}},
+    {"NoHeroLoadedWritesNothing", {"Dorn.kld", "Fehlt.kld", "-o", "gruppe.pdf"}, 3, 0, {}},
 };
 
 class GroupPdf : public Group, public ::testing::WithParamInterface<PdfCase> {
@@ -265,6 +266,10 @@ TEST_P(GroupPdf, WritesTheGroupInOneFile)
     const auto r = run(args);
     EXPECT_EQ(r.code, c.code) << r.err;
     const QString pdf = QString::fromStdString(dir.path(c.args.back()));
+    if (c.pages == 0) {
+        EXPECT_FALSE(std::filesystem::exists(pdf.toStdString()));
+        return;
+    }
     const std::string info = runTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(c.pages) + "\n"))) << info;
     const std::string first = runTool(QStringLiteral("pdftotext"),
