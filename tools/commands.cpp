@@ -367,13 +367,14 @@ struct PdfPlan {
     bool group = false;
 };
 
-bool endsWithKld(const std::string& name)
+// Whether a name ends in an extension such as ".kld", in any case.
+bool endsWith(const std::string& name, std::string_view extension)
 {
-    if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
+    if (name.size() < extension.size()) return false;
+    std::string end = name.substr(name.size() - extension.size());
     for (char& ch : end)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return end == ".kld";
+    return end == extension;
 }
 
 PdfPlan pdfPlan(const Arguments& args)
@@ -384,6 +385,9 @@ PdfPlan pdfPlan(const Arguments& args)
         plan.heroes = args.positionals;
         plan.out = *out;
         plan.group = true;
+        // "pdf A.kld B.pdf -o G.pdf" mixes both forms; B.pdf is no hero.
+        for (const std::string& hero : plan.heroes)
+            if (endsWith(hero, ".pdf")) throw UsageError{"'" + hero + "' ist eine PDF-Datei, kein Held"};
     } else {
         if (args.positionals.size() != 2)
             throw UsageError{"für mehrere Helden die PDF-Datei mit -o GRUPPE.pdf nennen"};
@@ -391,7 +395,7 @@ PdfPlan pdfPlan(const Arguments& args)
         plan.out = args.positionals[1];
     }
     // A hero file is never overwritten with a PDF ("pdf A.kld B.kld" without -o).
-    if (endsWithKld(plan.out))
+    if (endsWith(plan.out, ".kld"))
         throw UsageError{"die Ausgabe '" + plan.out + "' endet auf .kld – die PDF-Datei mit -o GRUPPE.pdf nennen"};
     return plan;
 }

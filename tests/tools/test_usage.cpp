@@ -36,6 +36,7 @@ const Call kWrongCalls[] = {
     {"PdfOfTwoHeroesWithoutO", {"pdf", "a.kld", "b.kld"}},
     {"PdfOutputIsAHeroFile", {"pdf", "a.kld", "-o", "b.KLD"}},
     {"PdfOfThreeWithoutO", {"pdf", "a.kld", "b.kld", "c.pdf"}},
+    {"PdfBothForms", {"pdf", "a.kld", "b.pdf", "-o", "c.pdf"}},
     {"DiffWithOneHero", {"diff", "a.kld"}},
     {"DiffWithThreeHeroes", {"diff", "a.kld", "b.kld", "c.kld"}},
     {"GruppeWithoutHero", {"gruppe"}},
