@@ -33,6 +33,7 @@ void TForm1::Speichern1Click()
         return;
     const kld::CharRecords records = speicherwerte();
     kld::writeFileAtomically(fileName, kld::recordsToBytes(records), 4);
+    notiereHeld(fileName);
     if (KldU4::werte.talente) speichertalente(fileName);
 }
 
@@ -62,4 +63,5 @@ void TForm1::ladeHeld()
     KldU4::werte.zak = kld::zaktest(heldtk->ItemIndex());
     zakon->SetCaption(kld::zakHint(KldU4::werte.zak));
     kld::loadTalentFile(kld::talentFileName(fileName), KldU3::tal);
+    notiereHeld(fileName);
 }

@@ -55,7 +55,8 @@ private:
 };
 
 // A single-line entry field. While it does not have the focus it shows the start
-// of its text, also when the text is wider than the field.
+// of its text, also when the text is wider than the field. The undo and redo keys
+// undo its own typing while it has some, else they go to the window's commands.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -67,6 +68,7 @@ public:
     void SetMaxLength(int n);
     int MaxLength() const { return m_maxLength; }
 protected:
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 private:
     int m_maxLength = 0;
@@ -91,6 +93,7 @@ public:
     std::function<void()> OnChange;
     void showPopup() override;
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 private:
