@@ -205,6 +205,7 @@ TComboBox::TComboBox(QWidget* parent, const char* name, int left, int top, int w
     setCurrentIndex(-1);
     setEditText(QString::fromStdString(text));
     showStart();
+    settle();
     // When its field finishes editing (the focus leaves, Enter) Qt's list looks
     // the text up and selects the entry it names, reporting that as a pick. The
     // selection here changes only by the user's pick or typing, or by the program.
@@ -240,9 +241,36 @@ void TComboBox::SetItemIndex(int index)
         }
     }
     showStart();
+    if (!m_announcing) settle();
 }
 
-std::string TComboBox::Text() const { return currentText().toStdString(); }
+std::string TComboBox::Text() const
+{
+    return (m_announcing ? m_stableText : currentText()).toStdString();
+}
+
+void TComboBox::settle()
+{
+    m_stableIndex = m_index;
+    m_stableText = currentText();
+}
+
+void TComboBox::announceChange()
+{
+    if (OnChange) {
+        // Until the handler starts, the list still reads as it was before the
+        // user's change, so that the step observer sees the state before it.
+        m_announcing = true;
+        dispatch(
+            [this] {
+                m_announcing = false;
+                OnChange();
+            },
+            stepName(this));
+        m_announcing = false;
+    }
+    settle();
+}
 
 void TComboBox::SetText(const std::string& text)
 {
@@ -251,6 +279,7 @@ void TComboBox::SetText(const std::string& text)
         setEditText(QString::fromStdString(text));
     }
     showStart();
+    if (!m_announcing) settle();
 }
 
 void TComboBox::showStart()
@@ -297,14 +326,14 @@ void TComboBox::userPicked(int index)
         const int len = static_cast<int>(e->text().size());
         e->setSelection(len, -len);
     }
-    if (OnChange) dispatch(OnChange, stepName(this));
+    announceChange();
 }
 
 void TComboBox::userTyped(const QString& text)
 {
     // A typed text selects the entry it names exactly, or none.
     m_index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (OnChange) dispatch(OnChange, stepName(this));
+    announceChange();
 }
 
 // --- TRadioButton ---------------------------------------------------------

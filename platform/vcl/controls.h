@@ -86,7 +86,7 @@ class TComboBox : public QComboBox {
 public:
     TComboBox(QWidget* parent, const char* name, int left, int top, int width, int height,
               const std::vector<std::string>& items, const std::string& text = {});
-    int ItemIndex() const { return m_index; }
+    int ItemIndex() const { return m_announcing ? m_stableIndex : m_index; }
     void SetItemIndex(int index);
     std::string Text() const;
     void SetText(const std::string& text);
@@ -100,7 +100,15 @@ private:
     void userPicked(int index);
     void userTyped(const QString& text);
     void showStart();
+    // Runs OnChange for a change by the user. While the step observer looks, the
+    // list still reads as before the change (Qt has shown the new entry already).
+    void announceChange();
+    // The list's content is the one a later change starts from.
+    void settle();
     int m_index = -1;
+    int m_stableIndex = -1;
+    QString m_stableText;
+    bool m_announcing = false;
 };
 
 // A radio button; the buttons with the same parent form one group. Only the
