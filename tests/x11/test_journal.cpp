@@ -61,8 +61,18 @@ protected:
             },
             20000);
         EXPECT_FALSE(id.isEmpty()) << "the program's window did not appear";
-        if (!id.isEmpty()) EXPECT_TRUE(activateWindowId(id));
+        // Wanted only for typing; a window manager may keep the keyboard with
+        // another program's window, which the typing notices and retries.
+        if (!id.isEmpty()) focus(id);
         return id;
+    }
+    // Activates a window and waits until it has the keyboard: the window
+    // manager's activation and the X server's input focus follow each other.
+    static bool focus(const QString& id)
+    {
+        activateWindowId(id);
+        return waitFor([&] { return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == id; },
+                       3000);
     }
     QProcess& program(size_t i) { return *m_programs.at(i); }
 
@@ -81,11 +91,18 @@ protected:
             if (record && record->state.controls[kld::Edit::aussk] == auss) return true;
         return false;
     }
-    // Types a first base value into the active program (the field has the focus at start).
-    static void typeBaseValue(const char* value)
+    // Types a first base value into the active program (the field has the focus
+    // at start), its old text taken out first, and waits until a journal holds
+    // it. A program that has just got the keyboard may not see the first keys
+    // yet, so the typing is repeated until it shows.
+    bool typeBaseValue(const char* value) const
     {
-        key(QStringLiteral("ctrl+a"));
-        type(QString::fromLatin1(value));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            key(QStringLiteral("End BackSpace BackSpace BackSpace BackSpace"));
+            type(QString::fromLatin1(value));
+            if (waitFor([&] { return someJournalHolds(value); }, 3000)) return true;
+        }
+        return false;
     }
     // Datei → "Zuletzt bearbeitet" → its first entry, by keyboard: the submenu is
     // the last entry of "&Datei".
@@ -108,8 +125,7 @@ protected:
 TEST_F(Journal, SheetComesBackAfterKill)
 {
     startProgram();
-    typeBaseValue("17");
-    ASSERT_TRUE(waitFor([&] { return someJournalHolds("17"); }, 5000)) << "no journal within a moment of the typing";
+    ASSERT_TRUE(typeBaseValue("17")) << "no journal within a moment of the typing";
     program(0).kill(); // SIGKILL
     ASSERT_TRUE(program(0).waitForFinished(5000));
 
@@ -123,23 +139,35 @@ TEST_F(Journal, SheetComesBackAfterKill)
     }(); }, 5000)) << "the sheet was not brought back";
 }
 
-// Two programs at once keep two journals; one closed with "&Exit" leaves its
+// Two programs at once keep two journals; one whose window is closed leaves its
 // journal behind and gives up its lock.
 TEST_F(Journal, TwoProgramsKeepSeparateJournals)
 {
     startProgram();
-    typeBaseValue("21");
-    startProgram();
-    typeBaseValue("23");
-    ASSERT_TRUE(waitFor([&] { return someJournalHolds("21") && someJournalHolds("23"); }, 5000));
+    ASSERT_TRUE(typeBaseValue("21"));
+    // The second one loads a hero given on its command line: a step, written at once.
+    ASSERT_TRUE(QDir().mkpath(dir("kld")));
+    {
+        QFile hero(dir("kld/Null.kld"));
+        ASSERT_TRUE(hero.open(QIODevice::WriteOnly));
+        hero.write(QByteArray(148, '\0'));
+    }
+    startProgram({dir("kld/Null.kld")});
+    ASSERT_TRUE(waitFor([&] { return someJournalHolds("21") && someJournalHolds("0"); }, 5000)) << [&] {
+        std::string held;
+        for (const auto& [path, record] : journals())
+            held += path.toStdString() + ": " + (record ? record->state.controls[kld::Edit::aussk] : "-") + "\n";
+        return held;
+    }();
     EXPECT_EQ(journals().size(), 2u);
     EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 2);
 
-    key(QStringLiteral("alt+e")); // "&Exit" of the second program
-    ASSERT_TRUE(program(1).waitForFinished(10000));
+    key(QStringLiteral("alt+F4")); // the window manager closes the active window
+    ASSERT_TRUE(waitFor([&] { return program(1).state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(program(1).exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program(1).exitCode(), 0);
     EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 1);
-    EXPECT_TRUE(someJournalHolds("23"));
+    EXPECT_TRUE(someJournalHolds("0"));
     EXPECT_TRUE(someJournalHolds("21"));
 }
 
@@ -175,22 +203,42 @@ TEST_F(Journal, DamagedJournalIsSkipped)
 TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
 {
     ASSERT_TRUE(QDir().mkpath(dir("kld")));
-    startProgram();
-    key(QStringLiteral("Return")); // "Berechnen"
-    settle(300);
+    // A loaded hero may be saved at once.
+    {
+        QFile hero(dir("kld/Alt.kld"));
+        ASSERT_TRUE(hero.open(QIODevice::WriteOnly));
+        hero.write(QByteArray(148, '\0'));
+    }
+    const QString window = startProgram({dir("kld/Alt.kld")});
+    const QString pid = QString::number(program(0).processId());
+    const auto windows = [&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid});
+        search.waitForFinished(5000);
+        return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+    };
+    settle(500);
     key(QStringLiteral("alt+d"));
     settle(300);
     key(QStringLiteral("Return")); // "&Speichern"
-    // The save dialog opens in ~/kld with its name field focused.
-    settle(1500);
+    ASSERT_TRUE(waitFor([&] { return windows() >= 2; }, 10000)) << "the save dialog did not open";
+    settle(500);
+    // The dialog proposes the loaded hero's name, selected.
+    key(QStringLiteral("ctrl+a"));
     type(dir("kld/Held.kld"));
     key(QStringLiteral("Return"));
     const QString xbel = dir("share/recently-used.xbel");
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(xbel); }, 10000)) << "no recent files entry";
-    QFile f(xbel);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray text = f.readAll();
-    EXPECT_TRUE(text.contains(("file://" + dir("kld/Held.kld")).toUtf8())) << text.toStdString();
+    const QByteArray entry = ("file://" + dir("kld/Held.kld")).toUtf8();
+    QByteArray text;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QFile f(xbel);
+            text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return text.contains(entry);
+        },
+        10000))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("application/x-kelderon-held"));
     EXPECT_TRUE(QFile::exists(dir("kld/Held.kld")));
 }
