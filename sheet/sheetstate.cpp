@@ -207,7 +207,9 @@ std::vector<std::string> parseRecentHeroes(std::string_view text)
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.size() > kMaxRecentLine || line.find('\0') != std::string_view::npos) continue;
+        // A name with a control character of the list's own (NUL, CR) is no name it wrote.
+        if (line.empty() || line.size() > kMaxRecentLine || line.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos)
+            continue;
         if (std::find(heroes.begin(), heroes.end(), line) != heroes.end()) continue;
         heroes.emplace_back(line);
     }

@@ -120,9 +120,9 @@ TEST(RecentHeroes, NewestFirstWithoutDuplicatesAndWithinBudget)
     EXPECT_EQ(heroes[1], "/h/9.kld");
     EXPECT_EQ(kld::parseRecentHeroes(kld::recentHeroesText(heroes)), heroes);
 
-    // Blank, duplicate, overlong and NUL-holding lines are skipped; CR LF is read.
+    // Blank, duplicate, overlong and NUL- or CR-holding lines are skipped; CR LF is read.
     const std::string text = "/a.kld\r\n\n/a.kld\n" + std::string(kld::kMaxRecentLine + 1, 'x') +
-                             std::string("\n/b\0c\n/d.kld", 12);
+                             std::string("\n/b\0c\n/e\rf\n/d.kld", 17);
     EXPECT_EQ(kld::parseRecentHeroes(text),
               (std::vector<std::string>{"/a.kld", "/d.kld"}));
     // A huge file is read only up to its budget.
