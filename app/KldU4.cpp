@@ -1,6 +1,7 @@
 #include "app/KldU4.h"
 
 #include <QAccessible>
+#include <QKeySequence>
 
 #include "creation/heroclasses.h"
 #include "dialogs/KldU.h"
@@ -241,6 +242,7 @@ void TForm1::buildLayout()
     heldtk = new vcl::TComboBox(c, "heldtk", 528, 240, 185, 21, kld::listEntries(kld::List::heldtk), "Klasse");
     nameFor(heldtk, kld::caption(kld::List::heldtk));
     heldtk->OnChange = [this] { heldtkChange(); };
+    vcl::setStepName(heldtk, "Klasse wählen");
     zakon = new TPanel(c, "zakon", 528, 272, 185, 17, kRaised, "Hinweis: Zak?");
     Panel11 = new TPanel(c, "Panel11", 528, 296, 185, 17, kRaised, "Kommentar...");
 
@@ -255,6 +257,7 @@ void TForm1::buildLayout()
     Button5 = new vcl::TButton(c, "Button5", 113, 464, 0, 25, "Button5");
     Button6 = new vcl::TButton(c, "Button6", 176, 432, 1, 1, "Button6");
 
+    vcl::setStepName(Button1, "Werte würfeln");
     Button1->OnClick = [this] { Button1Click(); };
     Button2->OnClick = [this] { Button2Click(); };
     Button4->OnClick = [this] { Button4Click(); };
@@ -291,6 +294,20 @@ void TForm1::buildMenu()
     Hilfe2 = MainMenu1->AddCommand(Hilfe1, "Hilfe2", "H&ilfe");
     N2 = MainMenu1->AddSeparator("N2");
     Exit1 = MainMenu1->AddCommand("Exit1", "&Exit");
+    N3 = MainMenu1->AddCommand(Datei1, "N3", "-");
+    Rueckgaengig1 = MainMenu1->AddCommand(Datei1, "Rueckgaengig1", "Rückgängig");
+    Wiederherstellen1 = MainMenu1->AddCommand(Datei1, "Wiederherstellen1", "Wiederherstellen");
+    N4 = MainMenu1->AddCommand(Datei1, "N4", "-");
+    ZuletztGeoeffnet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztGeoeffnet1", "Zuletzt geöffnet");
+    ZuletztBearbeitet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztBearbeitet1", "Zuletzt bearbeitet");
+    Rueckgaengig1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Wiederherstellen1->Action()->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    Rueckgaengig1->Action()->setEnabled(false);
+    Wiederherstellen1->Action()->setEnabled(false);
+    // What each entry that changes the sheet is called as a step to undo.
+    vcl::setStepName(ZuletztGeoeffnet1, "Laden");
+    vcl::setStepName(ZuletztBearbeitet1, "Bogen zurückholen");
 
     Speichern1->OnClick = [this] { Speichern1Click(); };
     Laden1->OnClick = [this] { Laden1Click(); };
@@ -303,6 +320,10 @@ void TForm1::buildMenu()
     ber1->OnClick = [this] { ber1Click(); };
     Hilfe2->OnClick = [this] { Hilfe2Click(); };
     Exit1->OnClick = [this] { Exit1Click(); };
+    Rueckgaengig1->OnClick = [this] { Rueckgaengig1Click(); };
+    Wiederherstellen1->OnClick = [this] { Wiederherstellen1Click(); };
+    ZuletztGeoeffnet1->OnPopup = [this] { ZuletztGeoeffnet1Popup(); };
+    ZuletztBearbeitet1->OnPopup = [this] { ZuletztBearbeitet1Popup(); };
 }
 
 void TForm1::buildTabOrder()

@@ -11,6 +11,11 @@
 #include "platform/vcl/menus.h"
 #include "print/sheetlayout.h"
 #include "sheet/sheet.h"
+#include "sheet/sheetstate.h"
+
+namespace kld {
+class SheetHistory;
+}
 
 class TForm1 : public vcl::TForm {
     Q_OBJECT
@@ -61,6 +66,9 @@ public:
     vcl::TMenuItem *Datei1, *Speichern1, *Laden1, *Drucken1, *AlsPDFspeichern1, *N1, *Berechnen1, *Neu1,
         *Talente1, *Hilfe1, *ber1, *Hilfe2, *N2, *Exit1;
     vcl::TMenuItem* AlsTextkopieren1;
+    // Undo and redo of the sheet's steps, heroes saved or loaded last, sheets
+    // that ended runs left behind.
+    vcl::TMenuItem *N3, *Rueckgaengig1, *Wiederherstellen1, *N4, *ZuletztGeoeffnet1, *ZuletztBearbeitet1;
     vcl::TSaveDialog SaveDialog1;
     vcl::TOpenDialog OpenDialog1;
     vcl::TSaveDialog SaveDialog2; // "Als &PDF speichern..."
@@ -88,7 +96,25 @@ public:
     void Hilfe2Click();
     void Exit1Click();
 
+    void Rueckgaengig1Click();
+    void Wiederherstellen1Click();
+    void ZuletztGeoeffnet1Popup();
+    void ZuletztBearbeitet1Popup();
+
     int32_t runde(double x);
+
+    // The whole sheet as one value: the controls, the working flags, the talent
+    // values and the talents window's boxes; and the sheet set back to such a
+    // value, without running any change handler.
+    kld::SheetState captureState() const;
+    void restoreState(const kld::SheetState& state);
+    // Starts the sheet's history and journal once every window exists.
+    void StartHistory();
+    kld::SheetHistory* History() const { return m_history; }
+    // The heroes saved or loaded last, newest first, and noting one (also as
+    // the file the sheet now holds, and in the desktop's recent files).
+    std::vector<std::string> zuletztGeoeffnet() const;
+    void notiereHeld(const std::string& fileName);
 
     // The sheet as data: the controls' texts and selections.
     kld::SheetControls readControls() const;
@@ -113,6 +139,9 @@ private:
     void buildLayout();
     void buildMenu();
     void buildTabOrder();
+    void updateUndoMenu();
+    kld::SheetHistory* m_history = nullptr;
+    std::string m_stateFolder;
     std::array<vcl::TEdit*, kld::kEditCount> m_edits{};
     std::array<vcl::TPanel*, kld::kPanelCount> m_panels{};
     std::array<vcl::TComboBox*, kld::kListCount> m_lists{};

@@ -33,7 +33,7 @@ void TForm1::Speichern1Click()
         return;
     const kld::CharRecords records = speicherwerte();
     kld::writeFileAtomically(fileName, kld::recordsToBytes(records), 4);
-    merkeDatei(fileName);
+    notiereHeld(fileName);
     if (KldU4::werte.talente) speichertalente(fileName);
 }
 
@@ -60,8 +60,8 @@ void TForm1::ladeHeld()
     kld::SheetControls sheet = readControls();
     kld::applyRecords(records, sheet, KldU4::werte);
     writeControls(sheet);
-    merkeDatei(fileName);
     KldU4::werte.zak = kld::zaktest(heldtk->ItemIndex());
     zakon->SetCaption(kld::zakHint(KldU4::werte.zak));
     kld::loadTalentFile(kld::talentFileName(fileName), KldU3::tal);
+    notiereHeld(fileName);
 }

@@ -39,7 +39,8 @@ void createForms(vcl::TApplication& app)
     app.CreateForm<TForm2>();
     app.CreateForm<TForm3>();
     app.CreateForm<TForm4>();
-    vcl::AcceptFileDrops(Form1, "kld", [](const std::string& name) { Form1->OpenHero(name); });
+    Form1->StartHistory();
+    vcl::AcceptFileDrops(Form1, "kld", [](const std::string& name) { Form1->OpenHero(name); }, "Laden");
 }
 
 std::optional<std::string> heroArgument(const QStringList& arguments)
@@ -52,9 +53,11 @@ std::optional<std::string> heroArgument(const QStringList& arguments)
 
 void openHero(const std::string& fileName)
 {
-    vcl::dispatch([&] {
-        if (Form1) Form1->OpenHero(fileName);
-    });
+    vcl::dispatch(
+        [&] {
+            if (Form1) Form1->OpenHero(fileName);
+        },
+        "Laden");
 }
 
 int runProgram(int argc, char** argv)

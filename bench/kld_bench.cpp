@@ -572,6 +572,9 @@ int main(int argc, char** argv)
         const fs::path work = pattern;
         fs::copy(sourceDir / "data", work, fs::copy_options::recursive);
         fs::current_path(work);
+        // The sheet's journal and the recent files go into the working folder, not the home.
+        setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
+        setenv("XDG_DATA_HOME", (work / "share").c_str(), 1);
         // Qt wants a private run-time folder; the same one serves every process.
         if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
             const fs::path runtime = work / "runtime";

@@ -102,6 +102,6 @@ if(KLD_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KLD_DEB_DEPENDS}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "${KLD_DEB_DEPENDS}, libqt6printsupport6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libjpeg62-turbo (>= 1:2.1), libstdc++6, libc6")
+      "${KLD_DEB_DEPENDS}, libqt6printsupport6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libjpeg62-turbo (>= 1:2.1), libglib2.0-0 (>= 2.66), libstdc++6, libc6")
 endif()
 include(CPack)

@@ -5,7 +5,8 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's German texts (file dialogs, standard buttons, context menus).
-packages=(cmake g++ make qt6-base-dev libjpeg62-turbo-dev fonts-liberation qt6-translations-l10n)
+# libglib2.0-dev and pkg-config: the desktop's recently used files (GBookmarkFile).
+packages=(cmake g++ make pkg-config qt6-base-dev libglib2.0-dev libjpeg62-turbo-dev fonts-liberation qt6-translations-l10n)
 if [ "${1:-run}" = test ]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev poppler-utils clang libclang-rt-14-dev)
   # Validators for the menu entry, the AppStream data, the MIME type and the manual pages.

@@ -14,7 +14,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_charfile fuzz_talentfile fuzz_talentlist fuzz_rtf fuzz_conversions)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_charfile fuzz_talentfile fuzz_talentlist fuzz_rtf fuzz_conversions fuzz_journal)
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] && jobs=2
 

@@ -4,6 +4,7 @@
 #include "platform/rtl/intconv.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rawfile.h"
+#include "platform/vcl/application.h"
 #include "talents/talentlist.h"
 
 TForm3* Form3 = nullptr;
@@ -35,6 +36,10 @@ TForm3::TForm3()
     MainMenu1 = new vcl::TMainMenu(this, "MainMenu1");
     Exit1 = MainMenu1->AddCommand("Exit1", "&Exit");
     Exit1->OnClick = [this] { Exit1Click(); };
+    // Their names as steps of the sheet to undo: the refill of the boxes when the
+    // window is activated, and storing the values.
+    vcl::setStepName(this, "Talente anzeigen");
+    vcl::setStepName(Exit1, "Talente übernehmen");
 
     QWidget* c = Client();
     Bevel1 = new vcl::TBevel(c, "Bevel1", 0, 0, 342, 521);

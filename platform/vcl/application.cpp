@@ -1,6 +1,8 @@
 #include "platform/vcl/application.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QVariant>
 #include <exception>
 #include <new>
 
@@ -70,7 +72,72 @@ void TApplication::ShowException(const std::string& message)
     MessageBox(kld::errorDisplayText(message), m_title, MsgIcon::Stop, MsgButtons::Ok);
 }
 
-void dispatch(const std::function<void()>& handler)
+namespace {
+
+StepObserver* g_observer = nullptr;
+int g_depth = 0;
+std::function<void()> g_editListener;
+constexpr const char* kStepProperty = "kldStep";
+
+// Takes the access-key marks and trailing dots off a caption.
+std::string plainCaption(const QString& caption)
+{
+    QString t = caption;
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    while (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    return t.trimmed().toStdString();
+}
+
+} // namespace
+
+void setStepObserver(StepObserver* observer) { g_observer = observer; }
+StepObserver* stepObserver() { return g_observer; }
+
+void setStepName(QObject* element, const std::string& name)
+{
+    element->setProperty(kStepProperty, QString::fromStdString(name));
+}
+
+std::string stepName(const QObject* element)
+{
+    if (!element) return {};
+    const QVariant own = element->property(kStepProperty);
+    if (own.isValid()) return own.toString().toStdString();
+    if (auto* w = qobject_cast<const QWidget*>(element); w && w->isWindow()) return plainCaption(w->windowTitle());
+    const QVariant text = element->property("text");
+    if (text.isValid()) return plainCaption(text.toString());
+    return {};
+}
+
+void setEditListener(std::function<void()> listener) { g_editListener = std::move(listener); }
+
+void notifyEdited()
+{
+    if (g_editListener) g_editListener();
+}
+
+static void runHandler(const std::function<void()>& handler);
+
+void dispatch(const std::function<void()>& handler, const std::string& step)
+{
+    // The observer sees the outermost handler only; the depth is counted down
+    // however the handler ends.
+    StepObserver* const observer = g_depth == 0 ? g_observer : nullptr;
+    if (observer) observer->beforeStep();
+    struct Depth {
+        Depth() { ++g_depth; }
+        ~Depth() { --g_depth; }
+    };
+    {
+        const Depth depth;
+        runHandler(handler);
+    }
+    if (observer && observer == g_observer) observer->afterStep(step);
+}
+
+static void runHandler(const std::function<void()>& handler)
 {
     auto show = [](const std::string& message) {
         if (Application)

@@ -9,6 +9,7 @@
 #include "platform/vcl/dialogservice.h"
 
 class QApplication;
+class QObject;
 
 namespace vcl {
 
@@ -67,7 +68,31 @@ private:
 extern TApplication* Application;
 
 // Runs an event handler; an error that escapes it goes to the error display and
-// the program goes on with the next event.
-void dispatch(const std::function<void()>& handler);
+// the program goes on with the next event. `step` names what the handler does
+// for the step observer ("Werte würfeln").
+void dispatch(const std::function<void()>& handler, const std::string& step = {});
+
+// Sees every step of the user: told before and after each outermost event
+// handler (handlers that run inside another one, while its message box or dialog
+// is open, belong to the outer one's step).
+class StepObserver {
+public:
+    virtual ~StepObserver() = default;
+    virtual void beforeStep() = 0;
+    virtual void afterStep(const std::string& step) = 0;
+};
+// One observer at a time; nullptr removes it.
+void setStepObserver(StepObserver* observer);
+StepObserver* stepObserver();
+
+// The name of the step that an element's handler makes: the one given to it, or
+// else its caption without access key and trailing dots ("&Laden" -> "Laden").
+void setStepName(QObject* element, const std::string& name);
+std::string stepName(const QObject* element);
+
+// Told whenever the content of an entry field, a list or a radio button changes,
+// by the user or the program (one listener; an empty function removes it).
+void setEditListener(std::function<void()> listener);
+void notifyEdited();
 
 } // namespace vcl

@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -69,7 +71,7 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
-        dispatch(OnClick);
+        dispatch(OnClick, stepName(this));
 }
 
 // --- TPanel ---------------------------------------------------------------
@@ -118,6 +120,31 @@ TEdit::TEdit(QWidget* parent, const char* name, int left, int top, int width, in
     place(this, parent, name, left, top, width, height);
     setText(QString::fromStdString(text));
     setCursorPosition(0);
+    connect(this, &QLineEdit::textChanged, this, [] { notifyEdited(); });
+}
+
+namespace {
+
+// Qt's line edit claims the undo and redo keys whenever it may be edited, so a
+// window's own undo would never get them from a field. A field keeps them only
+// while it has typing of its own to undo or redo.
+bool keepsUndoKey(QEvent* event, const QLineEdit* line)
+{
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Undo)) return line->isUndoAvailable();
+    if (key->matches(QKeySequence::Redo)) return line->isRedoAvailable();
+    return true;
+}
+
+} // namespace
+
+bool TEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && !keepsUndoKey(event, this)) {
+        event->ignore();
+        return false;
+    }
+    return QLineEdit::event(event);
 }
 
 std::string TEdit::Text() const { return text().toStdString(); }
@@ -178,6 +205,7 @@ TComboBox::TComboBox(QWidget* parent, const char* name, int left, int top, int w
     setCurrentIndex(-1);
     setEditText(QString::fromStdString(text));
     showStart();
+    settle();
     // When its field finishes editing (the focus leaves, Enter) Qt's list looks
     // the text up and selects the entry it names, reporting that as a pick. The
     // selection here changes only by the user's pick or typing, or by the program.
@@ -185,6 +213,16 @@ TComboBox::TComboBox(QWidget* parent, const char* name, int left, int top, int w
     lineEdit()->installEventFilter(this);
     connect(this, qOverload<int>(&QComboBox::activated), this, &TComboBox::userPicked);
     connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::userTyped);
+    connect(this, &QComboBox::editTextChanged, this, [] { notifyEdited(); });
+}
+
+bool TComboBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && lineEdit() && !keepsUndoKey(event, lineEdit())) {
+        event->ignore();
+        return false;
+    }
+    return QComboBox::event(event);
 }
 
 void TComboBox::SetItemIndex(int index)
@@ -203,9 +241,36 @@ void TComboBox::SetItemIndex(int index)
         }
     }
     showStart();
+    if (!m_announcing) settle();
 }
 
-std::string TComboBox::Text() const { return currentText().toStdString(); }
+std::string TComboBox::Text() const
+{
+    return (m_announcing ? m_stableText : currentText()).toStdString();
+}
+
+void TComboBox::settle()
+{
+    m_stableIndex = m_index;
+    m_stableText = currentText();
+}
+
+void TComboBox::announceChange()
+{
+    if (OnChange) {
+        // Until the handler starts, the list still reads as it was before the
+        // user's change, so that the step observer sees the state before it.
+        m_announcing = true;
+        dispatch(
+            [this] {
+                m_announcing = false;
+                OnChange();
+            },
+            stepName(this));
+        m_announcing = false;
+    }
+    settle();
+}
 
 void TComboBox::SetText(const std::string& text)
 {
@@ -214,6 +279,7 @@ void TComboBox::SetText(const std::string& text)
         setEditText(QString::fromStdString(text));
     }
     showStart();
+    if (!m_announcing) settle();
 }
 
 void TComboBox::showStart()
@@ -260,14 +326,14 @@ void TComboBox::userPicked(int index)
         const int len = static_cast<int>(e->text().size());
         e->setSelection(len, -len);
     }
-    if (OnChange) dispatch(OnChange);
+    announceChange();
 }
 
 void TComboBox::userTyped(const QString& text)
 {
     // A typed text selects the entry it names exactly, or none.
     m_index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (OnChange) dispatch(OnChange);
+    announceChange();
 }
 
 // --- TRadioButton ---------------------------------------------------------
@@ -300,6 +366,7 @@ TRadioButton::TRadioButton(QWidget* parent, const char* name, int left, int top,
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QRadioButton::toggled, this,
             [this](bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus); });
+    connect(this, &QRadioButton::toggled, this, [] { notifyEdited(); });
 }
 
 bool TRadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
@@ -317,7 +384,7 @@ TButton::TButton(QWidget* parent, const char* name, int left, int top, int width
 
 void TButton::Click()
 {
-    if (OnClick) dispatch(OnClick);
+    if (OnClick) dispatch(OnClick, stepName(this));
 }
 
 // --- TGroupBox ------------------------------------------------------------
@@ -398,7 +465,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
-        dispatch(OnClick);
+        dispatch(OnClick, stepName(this));
 }
 
 } // namespace vcl

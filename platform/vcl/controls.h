@@ -55,7 +55,8 @@ private:
 };
 
 // A single-line entry field. While it does not have the focus it shows the start
-// of its text, also when the text is wider than the field.
+// of its text, also when the text is wider than the field. The undo and redo keys
+// undo its own typing while it has some, else they go to the window's commands.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -67,6 +68,7 @@ public:
     void SetMaxLength(int n);
     int MaxLength() const { return m_maxLength; }
 protected:
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 private:
     int m_maxLength = 0;
@@ -84,20 +86,29 @@ class TComboBox : public QComboBox {
 public:
     TComboBox(QWidget* parent, const char* name, int left, int top, int width, int height,
               const std::vector<std::string>& items, const std::string& text = {});
-    int ItemIndex() const { return m_index; }
+    int ItemIndex() const { return m_announcing ? m_stableIndex : m_index; }
     void SetItemIndex(int index);
     std::string Text() const;
     void SetText(const std::string& text);
     std::function<void()> OnChange;
     void showPopup() override;
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 private:
     void userPicked(int index);
     void userTyped(const QString& text);
     void showStart();
+    // Runs OnChange for a change by the user. While the step observer looks, the
+    // list still reads as before the change (Qt has shown the new entry already).
+    void announceChange();
+    // The list's content is the one a later change starts from.
+    void settle();
     int m_index = -1;
+    int m_stableIndex = -1;
+    QString m_stableText;
+    bool m_announcing = false;
 };
 
 // A radio button; the buttons with the same parent form one group. Only the

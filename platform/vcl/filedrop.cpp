@@ -40,7 +40,9 @@ protected:
             drop->acceptProposedAction();
             // Loading may show a message box; that waits until the file manager
             // has finished its drag.
-            QTimer::singleShot(0, m_window.data(), [open = m_open, name] { dispatch([&] { open(name); }); });
+            QTimer::singleShot(0, m_window.data(), [open = m_open, name, step = stepName(this)] {
+                dispatch([&] { open(name); }, step);
+            });
             return true;
         }
         default:
@@ -70,9 +72,11 @@ std::string droppedFile(const QMimeData* data, const std::string& extension)
     return {};
 }
 
-void AcceptFileDrops(QWidget* window, const std::string& extension, std::function<void(const std::string&)> open)
+void AcceptFileDrops(QWidget* window, const std::string& extension, std::function<void(const std::string&)> open,
+                     const std::string& step)
 {
     auto* filter = new FileDropFilter(window, extension, std::move(open));
+    setStepName(filter, step);
     window->setAcceptDrops(true);
     window->installEventFilter(filter);
     for (QWidget* child : window->findChildren<QWidget*>()) child->installEventFilter(filter);

@@ -15,7 +15,8 @@ std::string droppedFile(const QMimeData* data, const std::string& extension);
 // Lets the user drop a file with the extension anywhere on the window, its entry
 // fields included (which would otherwise take the file's name as text). The drop
 // is accepted at once; `open` runs right after it as an event handler, so an
-// error it raises goes to the error display.
-void AcceptFileDrops(QWidget* window, const std::string& extension, std::function<void(const std::string&)> open);
+// error it raises goes to the error display. `step` names it for the step observer.
+void AcceptFileDrops(QWidget* window, const std::string& extension, std::function<void(const std::string&)> open,
+                     const std::string& step = {});
 
 } // namespace vcl

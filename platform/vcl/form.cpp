@@ -183,7 +183,7 @@ bool TForm::event(QEvent* event)
         const bool fromElsewhere = m_shownSinceActive || g_lastActive != this;
         m_shownSinceActive = false;
         g_lastActive = this;
-        if (fromElsewhere && OnActivate) dispatch(OnActivate);
+        if (fromElsewhere && OnActivate) dispatch(OnActivate, stepName(this));
     }
     return QMainWindow::event(event);
 }

@@ -11,6 +11,30 @@ TMenuItem::TMenuItem(QObject* parent, const char* name, QAction* action, QMenu* 
     setObjectName(QString::fromLatin1(name));
     m_action->setObjectName(QString::fromLatin1(name));
     if (!submenu) connect(m_action, &QAction::triggered, this, [this] { Click(); });
+    if (submenu)
+        connect(submenu, &QMenu::aboutToShow, this, [this] {
+            if (OnPopup) dispatch(OnPopup);
+        });
+}
+
+void TMenuItem::SetEntries(const std::vector<Entry>& entries)
+{
+    if (!m_submenu) return;
+    for (QAction* old : m_submenu->actions()) {
+        m_submenu->removeAction(old);
+        old->deleteLater();
+    }
+    const std::string step = stepName(this).empty() ? stepName(m_action) : stepName(this);
+    for (const Entry& entry : entries) {
+        // The caption is shown as it is: no access key, no shortcut column.
+        QString caption = QString::fromStdString(entry.caption);
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        QAction* action = m_submenu->addAction(caption);
+        action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, this, [run = entry.onClick, step] {
+            if (run) dispatch(run, step);
+        });
+    }
 }
 
 std::string TMenuItem::Caption() const
@@ -20,7 +44,9 @@ std::string TMenuItem::Caption() const
 
 void TMenuItem::Click()
 {
-    if (OnClick) dispatch(OnClick);
+    if (!OnClick) return;
+    const std::string own = stepName(this);
+    dispatch(OnClick, own.empty() ? stepName(m_action) : own);
 }
 
 TMainMenu::TMainMenu(TForm* form, const char* name) : QObject(form)
@@ -46,6 +72,13 @@ TMenuItem* TMainMenu::AddCommand(const char* name, const std::string& caption)
 TMenuItem* TMainMenu::AddSeparator(const char* name)
 {
     return new TMenuItem(this, name, m_bar->addSeparator());
+}
+
+TMenuItem* TMainMenu::AddSubmenu(TMenuItem* submenu, const char* name, const std::string& caption)
+{
+    QMenu* menu = submenu->Submenu()->addMenu(QString::fromStdString(caption));
+    menu->setObjectName(QString::fromLatin1(name) + QStringLiteral("Menu"));
+    return new TMenuItem(this, name, menu->menuAction(), menu);
 }
 
 TMenuItem* TMainMenu::AddCommand(TMenuItem* submenu, const char* name, const std::string& caption)

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vcl {
 
@@ -21,6 +22,17 @@ public:
     // Runs the entry's command as if the user had chosen it.
     void Click();
     std::function<void()> OnClick;
+
+    // A submenu whose entries the program makes when it opens: OnPopup runs just
+    // before it shows and may call SetEntries. Each entry's command runs as an
+    // event handler named after this submenu's step.
+    struct Entry {
+        std::string caption;
+        bool enabled = true;
+        std::function<void()> onClick;
+    };
+    std::function<void()> OnPopup;
+    void SetEntries(const std::vector<Entry>& entries);
 private:
     QAction* m_action;
     QMenu* m_submenu;
@@ -40,6 +52,8 @@ public:
     TMenuItem* AddSeparator(const char* name);
     // A command or a separator ("-") in a submenu.
     TMenuItem* AddCommand(TMenuItem* submenu, const char* name, const std::string& caption);
+    // A submenu inside a submenu.
+    TMenuItem* AddSubmenu(TMenuItem* submenu, const char* name, const std::string& caption);
 private:
     QMenuBar* m_bar;
 };

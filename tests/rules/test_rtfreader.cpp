@@ -639,7 +639,9 @@ TEST(RtfHelpFile, ShippedHelpTextReads)
                                "Datei überschreiben?", "ist kein gültiger Integerwert",
                                "Versuch hinter dem Dateiende zu lesen", "Datei nicht gefunden",
                                "Dateizugriff verweigert", "Ungültiger Dateiname", "Zu wenig Speicherplatz",
-                               "dats\\talente.txt", ".kld", ".tkl", "c:\\kld", "Tragkraft", "Barde ZP"}) {
+                               "dats\\talente.txt", ".kld", ".tkl", "c:\\kld", "Tragkraft", "Barde ZP",
+                               "Drucken...", "Als PDF speichern...", "Rückgängig: Werte würfeln", "Strg+Z",
+                               "Zuletzt geöffnet", "Zuletzt bearbeitet", "~/.local/state/kld-zurez"}) {
         EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
     }
     for (const char* leftover : {"\\par", "\\'", "{\\", "\\b", "\uFFFD"})

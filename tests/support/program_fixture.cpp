@@ -22,6 +22,26 @@ void processEvents()
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+namespace {
+
+std::optional<std::string> swapEnv(const char* name, const std::string& value)
+{
+    const char* old = std::getenv(name);
+    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv(name, value.c_str(), 1);
+    return saved;
+}
+
+void restoreEnv(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+} // namespace
+
 void ProgramTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
@@ -31,6 +51,8 @@ void ProgramTest::SetUp()
     std::filesystem::copy(std::filesystem::path(KLD_SOURCE_DIR) / "data", m_dir.path().toStdString(),
                           std::filesystem::copy_options::recursive);
     ASSERT_EQ(::chdir(m_dir.path().toLocal8Bit().constData()), 0);
+    m_oldStateHome = swapEnv("XDG_STATE_HOME", path("state"));
+    m_oldDataHome = swapEnv("XDG_DATA_HOME", path("share"));
 }
 
 void SheetCommandTest::SetUp()
@@ -85,6 +107,8 @@ void ProgramTest::TearDown()
     processEvents();
     kld::setDataFolders({});
     if (!m_oldCwd.empty()) (void)::chdir(m_oldCwd.c_str());
+    restoreEnv("XDG_STATE_HOME", m_oldStateHome);
+    restoreEnv("XDG_DATA_HOME", m_oldDataHome);
 }
 
 std::string ProgramTest::dir() const { return m_dir.path().toStdString(); }

@@ -46,9 +46,15 @@ protected:
     std::unique_ptr<vcl::TApplication> app;
     TForm1* f1 = nullptr;
 
+    // The folders of the sheet's journal and of the desktop's recent files: both
+    // in this test's folder, so that no test writes into the real home.
+    std::string stateDir() const { return path("state/kld-zurez"); }
+    std::string recentlyUsed() const { return path("share/recently-used.xbel"); }
+
 private:
     QTemporaryDir m_dir;
     std::string m_oldCwd;
+    std::optional<std::string> m_oldStateHome, m_oldDataHome;
 };
 
 // The sheet commands' tests: the home folder is the working folder, so the file

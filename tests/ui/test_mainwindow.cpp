@@ -203,11 +203,18 @@ TEST_F(MainWindow, FrameMenuAndFocusAtFirstShow)
     EXPECT_EQ(joined(bar), "&Datei,&Talente,&Hilfe,-,&Exit");
     QStringList datei;
     for (QAction* a : f1->Datei1->Submenu()->actions()) datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(joined(datei), "&Speichern,&Laden,&Drucken...,Als &PDF speichern...,Als Text kopieren,-,&Berechnen,&Neu");
+    EXPECT_EQ(joined(datei), "&Speichern,&Laden,&Drucken...,Als &PDF speichern...,Als Text kopieren,-,&Berechnen,&Neu,-,Rückgängig,"
+                             "Wiederherstellen,-,Zuletzt geöffnet,Zuletzt bearbeitet");
     QStringList hilfe;
     for (QAction* a : f1->Hilfe1->Submenu()->actions()) hilfe << a->text();
     EXPECT_EQ(joined(hilfe), "Ü&ber...,H&ilfe");
-    for (QAction* a : f1->menuBar()->findChildren<QAction*>()) EXPECT_TRUE(a->shortcut().isEmpty());
+    // Only undo and redo have shortcut keys.
+    for (QAction* a : f1->menuBar()->findChildren<QAction*>())
+        if (a != f1->Rueckgaengig1->Action() && a != f1->Wiederherstellen1->Action())
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+    EXPECT_EQ(f1->Rueckgaengig1->Action()->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
+    EXPECT_EQ(f1->Wiederherstellen1->Action()->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
 }
 
 TEST_F(MainWindow, StartSheetFromTheWidgets)

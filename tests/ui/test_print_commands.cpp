@@ -105,7 +105,8 @@ TEST_F(PrintCommands, MenuEntriesStandAfterLadenWithTheirOwnAccessKeys)
     QStringList datei;
     for (QAction* a : f1->Datei1->Submenu()->actions()) datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(datei.join(QLatin1Char(',')),
-              QStringLiteral("&Speichern,&Laden,&Drucken...,Als &PDF speichern...,Als Text kopieren,-,&Berechnen,&Neu"));
+              QStringLiteral("&Speichern,&Laden,&Drucken...,Als &PDF speichern...,Als Text kopieren,-,&Berechnen,&Neu,-,Rückgängig,"
+                             "Wiederherstellen,-,Zuletzt geöffnet,Zuletzt bearbeitet"));
     // No two entries of the menu share an access key.
     QSet<QChar> keys;
     for (const QString& caption : datei) {

@@ -1,0 +1,137 @@
+// The sheet's history on the main window: "Rückgängig" and "Wiederherstellen",
+// "Zuletzt geöffnet" and "Zuletzt bearbeitet".
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/KldU4.h"
+#include "app/sheethistory.h"
+#include "platform/rtl/savefile.h"
+#include "platform/vcl/recentfiles.h"
+#include "talents/KldU3.h"
+
+namespace {
+
+// The file type of a character file on the desktop.
+constexpr const char* kHeroMimeType = "application/x-kelderon-held";
+
+QString recentHeroesFile(const std::string& stateFolder)
+{
+    return QDir(QString::fromStdString(stateFolder)).filePath(QStringLiteral("zuletzt-geoeffnet.txt"));
+}
+
+} // namespace
+
+kld::SheetState TForm1::captureState() const
+{
+    kld::SheetState s;
+    s.controls = readControls();
+    s.berechnet = KldU4::werte.berechnet;
+    s.zak = KldU4::werte.zak;
+    s.talente = KldU4::werte.talente;
+    s.talents = KldU3::tal;
+    if (Form3)
+        for (size_t n = 0; n < s.talentBoxes.size(); ++n) s.talentBoxes[n] = Form3->Edit[n]->Text();
+    return s;
+}
+
+void TForm1::restoreState(const kld::SheetState& s)
+{
+    // Set by the program: no change handler runs.
+    writeControls(s.controls);
+    KldU4::werte.berechnet = s.berechnet;
+    KldU4::werte.zak = s.zak;
+    KldU4::werte.talente = s.talente;
+    KldU3::tal = s.talents;
+    if (Form3)
+        for (size_t n = 0; n < s.talentBoxes.size(); ++n) Form3->Edit[n]->SetText(s.talentBoxes[n]);
+}
+
+void TForm1::StartHistory()
+{
+    const QString folder = kld::SheetHistory::defaultStateFolder();
+    m_stateFolder = folder.toStdString();
+    m_history = new kld::SheetHistory(
+        this, [this] { return captureState(); }, [this](const kld::SheetState& s) { restoreState(s); }, folder);
+    m_history->OnChanged = [this] { updateUndoMenu(); };
+    // The talents window takes the same keys: there they bring back typed values
+    // that its refill threw away.
+    if (Form3) Form3->addActions({Rueckgaengig1->Action(), Wiederherstellen1->Action()});
+    updateUndoMenu();
+}
+
+void TForm1::updateUndoMenu()
+{
+    const bool undo = m_history && m_history->canUndo();
+    const bool redo = m_history && m_history->canRedo();
+    Rueckgaengig1->Action()->setEnabled(undo);
+    Rueckgaengig1->Action()->setText(
+        QString::fromStdString(undo ? "Rückgängig: " + m_history->undoName() : std::string("Rückgängig")));
+    Wiederherstellen1->Action()->setEnabled(redo);
+    Wiederherstellen1->Action()->setText(QString::fromStdString(
+        redo ? "Wiederherstellen: " + m_history->redoName() : std::string("Wiederherstellen")));
+}
+
+void TForm1::Rueckgaengig1Click()
+{
+    if (m_history) m_history->undo();
+}
+
+void TForm1::Wiederherstellen1Click()
+{
+    if (m_history) m_history->redo();
+}
+
+std::vector<std::string> TForm1::zuletztGeoeffnet() const
+{
+    if (m_stateFolder.empty()) return {};
+    QFile file(recentHeroesFile(m_stateFolder));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray text = file.read(static_cast<qint64>(kld::kMaxRecentBytes));
+    return kld::parseRecentHeroes(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+void TForm1::notiereHeld(const std::string& fileName)
+{
+    merkeDatei(fileName);
+    const std::string absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
+    vcl::addRecentlyUsed(absolute, kHeroMimeType);
+    if (m_stateFolder.empty() || !QDir().mkpath(QString::fromStdString(m_stateFolder))) return;
+    std::vector<std::string> heroes = zuletztGeoeffnet();
+    kld::addRecentHero(heroes, absolute);
+    try {
+        kld::writeFileAtomically(recentHeroesFile(m_stateFolder).toStdString(), kld::recentHeroesText(heroes), 0);
+    } catch (const std::exception&) {
+        // The list is a help: a folder that takes no file costs only the list.
+    }
+}
+
+void TForm1::ZuletztGeoeffnet1Popup()
+{
+    std::vector<vcl::TMenuItem::Entry> entries;
+    for (const std::string& hero : zuletztGeoeffnet()) {
+        // A hero that has gone since is shown greyed out.
+        const bool there = QFileInfo(QString::fromStdString(hero)).isFile();
+        entries.push_back({hero, there, [this, hero] { OpenHero(hero); }});
+    }
+    if (entries.empty()) entries.push_back({"(keine)", false, {}});
+    ZuletztGeoeffnet1->SetEntries(entries);
+}
+
+void TForm1::ZuletztBearbeitet1Popup()
+{
+    std::vector<vcl::TMenuItem::Entry> entries;
+    if (m_history)
+        for (const kld::SheetHistory::LeftBehind& sheet : m_history->leftBehind()) {
+            const QString when =
+                QDateTime::fromSecsSinceEpoch(sheet.record.savedAt).toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+            const std::string caption = when.toStdString() + "   " + kld::sheetSummary(sheet.record.state);
+            entries.push_back({caption, true, [this, path = sheet.path] {
+                                   if (const auto record = kld::SheetHistory::readJournal(path))
+                                       restoreState(record->state);
+                               }});
+        }
+    if (entries.empty()) entries.push_back({"(keine)", false, {}});
+    ZuletztBearbeitet1->SetEntries(entries);
+}

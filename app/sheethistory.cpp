@@ -1,0 +1,178 @@
+#include "app/sheethistory.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/rtl/savefile.h"
+
+namespace kld {
+namespace {
+
+const QString kJournalPattern = QStringLiteral("journal-*.kldj");
+
+// A lock that only a running program holds: a lock of a program that has ended
+// is stale at once, however old or new it is.
+std::unique_ptr<QLockFile> lockFor(const QString& journal)
+{
+    auto lock = std::make_unique<QLockFile>(journal + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+} // namespace
+
+QString SheetHistory::defaultStateFolder()
+{
+    const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString base = !xdg.isEmpty() && QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/kld-zurez");
+}
+
+SheetHistory::SheetHistory(QObject* parent, Capture capture, Restore restore, const QString& stateFolder)
+    : QObject(parent), m_capture(std::move(capture)), m_restore(std::move(restore))
+{
+    m_written = m_capture();
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kJournalDelayMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { writeJournal(); });
+    if (!stateFolder.isEmpty()) openJournal(stateFolder);
+    vcl::setStepObserver(this);
+    vcl::setEditListener([this] { scheduleJournal(); });
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { writeJournal(); });
+}
+
+SheetHistory::~SheetHistory()
+{
+    if (vcl::stepObserver() == this) {
+        vcl::setStepObserver(nullptr);
+        vcl::setEditListener({});
+    }
+    // The journal stays behind for the next run; only the lock goes.
+}
+
+void SheetHistory::openJournal(const QString& folder)
+{
+    // An unwritable folder costs only the journal.
+    if (!QDir().mkpath(folder)) return;
+    m_folder = folder;
+    prune();
+    const QString name = QStringLiteral("journal-%1-%2.kldj")
+                             .arg(QDateTime::currentMSecsSinceEpoch())
+                             .arg(QCoreApplication::applicationPid());
+    const QString path = QDir(folder).filePath(name);
+    auto lock = lockFor(path);
+    if (!lock->tryLock(0)) return;
+    m_lock = std::move(lock);
+    m_journalPath = path;
+}
+
+void SheetHistory::beforeStep() { m_before = m_capture(); }
+
+void SheetHistory::afterStep(const std::string& step)
+{
+    if (!m_before) return;
+    SheetState before = std::move(*m_before);
+    m_before.reset();
+    if (m_capture() == before) return;
+    m_undo.push_back({step.empty() ? std::string("Änderung") : step, std::move(before)});
+    if (m_undo.size() > kMaxSteps) m_undo.pop_front();
+    m_redo.clear();
+    changed();
+}
+
+void SheetHistory::undo()
+{
+    if (m_undo.empty()) return;
+    Step step = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_redo.push_back({step.name, m_capture()});
+    m_restore(step.state);
+    // The handler that undoes is no step of its own.
+    m_before = m_capture();
+    changed();
+}
+
+void SheetHistory::redo()
+{
+    if (m_redo.empty()) return;
+    Step step = std::move(m_redo.back());
+    m_redo.pop_back();
+    m_undo.push_back({step.name, m_capture()});
+    m_restore(step.state);
+    m_before = m_capture();
+    changed();
+}
+
+void SheetHistory::changed()
+{
+    scheduleJournal();
+    if (OnChanged) OnChanged();
+}
+
+void SheetHistory::scheduleJournal()
+{
+    // Started once and not pushed back, so that steady typing is written too.
+    if (!m_journalPath.isEmpty() && !m_timer.isActive()) m_timer.start();
+}
+
+void SheetHistory::writeJournal()
+{
+    m_timer.stop();
+    if (m_journalPath.isEmpty()) return;
+    SheetState now = m_capture();
+    if (now == m_written) return;
+    const JournalRecord record{QDateTime::currentSecsSinceEpoch(), now};
+    try {
+        writeFileAtomically(m_journalPath.toStdString(), journalBytes(record), 0);
+        m_written = std::move(now);
+    } catch (const std::exception&) {
+        // The journal is a help, never a hindrance: a failed write shows nothing
+        // and is tried again with the next change.
+    }
+}
+
+std::vector<QString> SheetHistory::endedJournals() const
+{
+    std::vector<QString> ended;
+    if (m_folder.isEmpty()) return ended;
+    const QFileInfoList files = QDir(m_folder).entryInfoList({kJournalPattern}, QDir::Files, QDir::Time);
+    for (const QFileInfo& f : files) {
+        const QString path = f.absoluteFilePath();
+        if (path == m_journalPath) continue;
+        // A journal whose lock another running program holds is that program's.
+        auto lock = lockFor(path);
+        if (!lock->tryLock(0)) continue;
+        lock->unlock();
+        ended.push_back(path);
+    }
+    return ended;
+}
+
+void SheetHistory::prune() const
+{
+    const std::vector<QString> ended = endedJournals();
+    for (size_t i = kLeftBehind; i < ended.size(); ++i) QFile::remove(ended[i]);
+}
+
+std::optional<JournalRecord> SheetHistory::readJournal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > static_cast<qint64>(kMaxJournalBytes)) return std::nullopt;
+    const QByteArray bytes = file.read(static_cast<qint64>(kMaxJournalBytes) + 1);
+    return parseJournal(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+std::vector<SheetHistory::LeftBehind> SheetHistory::leftBehind() const
+{
+    std::vector<LeftBehind> sheets;
+    const std::vector<QString> ended = endedJournals();
+    for (size_t i = 0; i < ended.size() && i < kLeftBehind; ++i)
+        if (std::optional<JournalRecord> record = readJournal(ended[i])) sheets.push_back({ended[i], std::move(*record)});
+    return sheets;
+}
+
+} // namespace kld

@@ -1,0 +1,27 @@
+// The journal record of a sheet and the list of heroes saved or loaded last.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "sheet/sheetstate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    // A record that is read is written back byte for byte.
+    if (const auto record = kld::parseJournal(bytes)) {
+        KLD_FUZZ_CHECK(size <= kld::kMaxJournalBytes);
+        KLD_FUZZ_CHECK(kld::journalBytes(*record) == bytes);
+        (void)kld::sheetSummary(record->state);
+    }
+
+    // The list keeps its budget, and reads back what it writes.
+    const auto heroes = kld::parseRecentHeroes(bytes);
+    KLD_FUZZ_CHECK(heroes.size() <= kld::kRecentHeroes);
+    for (const std::string& h : heroes) KLD_FUZZ_CHECK(!h.empty() && h.size() <= kld::kMaxRecentLine);
+    KLD_FUZZ_CHECK(kld::parseRecentHeroes(kld::recentHeroesText(heroes)) == heroes);
+    return 0;
+}

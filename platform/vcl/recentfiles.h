@@ -1,0 +1,20 @@
+#pragma once
+// The desktop's list of recently used files (recently-used.xbel), which the file
+// manager and the file dialogs of the desktop show.
+#include <string>
+
+namespace vcl {
+
+// Where the list lives: $XDG_DATA_HOME/recently-used.xbel, by default
+// ~/.local/share/recently-used.xbel.
+std::string recentlyUsedFile();
+
+// Enters a file in the list under this program, with its MIME type. A list that
+// cannot be read (damaged, too large) is left alone and nothing is entered; a
+// failed write costs only the entry. Returns whether the entry was written.
+bool addRecentlyUsed(const std::string& fileName, const std::string& mimeType);
+
+// Files larger than this are not read: the list is rewritten whole on each entry.
+inline constexpr long long kMaxRecentlyUsedBytes = 16LL * 1024 * 1024;
+
+} // namespace vcl

@@ -1,0 +1,247 @@
+// The sheet's journal and the desktop's recent files with the real program on a
+// real X server: each program runs as a child process with its own state, data
+// and home folders in a scratch folder, and is driven by real input.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/sheethistory.h"
+#include "sheet/sheetstate.h"
+#include "x11/xinput.h"
+
+namespace kldtest {
+namespace {
+
+using namespace kldx11;
+
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void TearDown() override
+    {
+        for (auto& p : m_programs) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+
+    QString dir(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString stateDir() const { return dir("state/kld-zurez"); }
+
+    // Starts the program; returns its main window's id once it is mapped and active.
+    QString startProgram(const QStringList& args = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), dir("state"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir("share"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(m_dir.path());
+        p->start(QStringLiteral(KLD_PROGRAM), args);
+        EXPECT_TRUE(p->waitForStarted(5000));
+        const QString pid = QString::number(p->processId());
+        m_programs.push_back(std::move(p));
+        QString id;
+        waitFor(
+            [&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--pid"), pid, QStringLiteral("--name"),
+                                                         QStringLiteral("Vuravurivuvuv")});
+                search.waitForFinished(5000);
+                id = QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+                return !id.isEmpty();
+            },
+            20000);
+        EXPECT_FALSE(id.isEmpty()) << "the program's window did not appear";
+        // Wanted only for typing; a window manager may keep the keyboard with
+        // another program's window, which the typing notices and retries.
+        if (!id.isEmpty()) focus(id);
+        return id;
+    }
+    // Activates a window and waits until it has the keyboard: the window
+    // manager's activation and the X server's input focus follow each other.
+    static bool focus(const QString& id)
+    {
+        activateWindowId(id);
+        return waitFor([&] { return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == id; },
+                       3000);
+    }
+    QProcess& program(size_t i) { return *m_programs.at(i); }
+
+    // The running or left-behind journals and what each holds.
+    std::vector<std::pair<QString, std::optional<kld::JournalRecord>>> journals() const
+    {
+        std::vector<std::pair<QString, std::optional<kld::JournalRecord>>> all;
+        for (const QFileInfo& f : QDir(stateDir()).entryInfoList({QStringLiteral("journal-*.kldj")}, QDir::Files))
+            all.emplace_back(f.absoluteFilePath(), kld::SheetHistory::readJournal(f.absoluteFilePath()));
+        return all;
+    }
+    // Whether some journal holds this first base value.
+    bool someJournalHolds(const std::string& auss) const
+    {
+        for (const auto& [path, record] : journals())
+            if (record && record->state.controls[kld::Edit::aussk] == auss) return true;
+        return false;
+    }
+    // Types a first base value into the active program (the field has the focus
+    // at start), its old text taken out first, and waits until a journal holds
+    // it. A program that has just got the keyboard may not see the first keys
+    // yet, so the typing is repeated until it shows.
+    bool typeBaseValue(const char* value) const
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            key(QStringLiteral("End BackSpace BackSpace BackSpace BackSpace"));
+            type(QString::fromLatin1(value));
+            if (waitFor([&] { return someJournalHolds(value); }, 3000)) return true;
+        }
+        return false;
+    }
+    // Datei → "Zuletzt bearbeitet" → its first entry, by keyboard: the submenu is
+    // the last entry of "&Datei".
+    static void chooseFirstLeftBehind()
+    {
+        key(QStringLiteral("alt+d"));
+        settle(300);
+        key(QStringLiteral("Up"));
+        key(QStringLiteral("Right"));
+        settle(300);
+        key(QStringLiteral("Return"));
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
+
+// Killed without a chance to close, the program has left its typing in its
+// journal; the next run offers the sheet and brings it back.
+TEST_F(Journal, SheetComesBackAfterKill)
+{
+    startProgram();
+    ASSERT_TRUE(typeBaseValue("17")) << "no journal within a moment of the typing";
+    program(0).kill(); // SIGKILL
+    ASSERT_TRUE(program(0).waitForFinished(5000));
+
+    startProgram();
+    chooseFirstLeftBehind();
+    // The second run's own journal now holds the sheet brought back.
+    EXPECT_TRUE(waitFor([&] { return journals().size() == 2 && [&] {
+        for (const auto& [path, record] : journals())
+            if (!record || record->state.controls[kld::Edit::aussk] != "17") return false;
+        return true;
+    }(); }, 5000)) << "the sheet was not brought back";
+}
+
+// Two programs at once keep two journals; one whose window is closed leaves its
+// journal behind and gives up its lock.
+TEST_F(Journal, TwoProgramsKeepSeparateJournals)
+{
+    startProgram();
+    ASSERT_TRUE(typeBaseValue("21"));
+    // The second one loads a hero given on its command line: a step, written at once.
+    ASSERT_TRUE(QDir().mkpath(dir("kld")));
+    {
+        QFile hero(dir("kld/Null.kld"));
+        ASSERT_TRUE(hero.open(QIODevice::WriteOnly));
+        hero.write(QByteArray(148, '\0'));
+    }
+    startProgram({dir("kld/Null.kld")});
+    ASSERT_TRUE(waitFor([&] { return someJournalHolds("21") && someJournalHolds("0"); }, 5000)) << [&] {
+        std::string held;
+        for (const auto& [path, record] : journals())
+            held += path.toStdString() + ": " + (record ? record->state.controls[kld::Edit::aussk] : "-") + "\n";
+        return held;
+    }();
+    EXPECT_EQ(journals().size(), 2u);
+    EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 2);
+
+    key(QStringLiteral("alt+F4")); // the window manager closes the active window
+    ASSERT_TRUE(waitFor([&] { return program(1).state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(program(1).exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program(1).exitCode(), 0);
+    EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(someJournalHolds("0"));
+    EXPECT_TRUE(someJournalHolds("21"));
+}
+
+// A damaged journal beside a good one neither stops the start nor is offered:
+// the first entry is the good sheet.
+TEST_F(Journal, DamagedJournalIsSkipped)
+{
+    ASSERT_TRUE(QDir().mkpath(stateDir()));
+    kld::SheetState good;
+    good.controls = kld::startSheet();
+    good.controls[kld::Edit::aussk] = "19";
+    good.talentBoxes.fill("0");
+    std::string damaged = kld::journalBytes({1700009999, good});
+    damaged[damaged.size() - 3] ^= 0x01;
+    for (const auto& [name, bytes] : {std::pair{"journal-1-1.kldj", kld::journalBytes({1700000000, good})},
+                                      std::pair{"journal-2-2.kldj", damaged}}) {
+        QFile f(QDir(stateDir()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    startProgram();
+    chooseFirstLeftBehind();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            int holding = 0;
+            for (const auto& [path, record] : journals()) holding += record && record->state.controls[kld::Edit::aussk] == "19";
+            return holding == 2;
+        },
+        5000));
+}
+
+// A save enters the hero in the desktop's recent files.
+TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
+{
+    ASSERT_TRUE(QDir().mkpath(dir("kld")));
+    // A loaded hero may be saved at once.
+    {
+        QFile hero(dir("kld/Alt.kld"));
+        ASSERT_TRUE(hero.open(QIODevice::WriteOnly));
+        hero.write(QByteArray(148, '\0'));
+    }
+    const QString window = startProgram({dir("kld/Alt.kld")});
+    const QString pid = QString::number(program(0).processId());
+    const auto windows = [&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid});
+        search.waitForFinished(5000);
+        return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+    };
+    settle(500);
+    key(QStringLiteral("alt+d"));
+    settle(300);
+    key(QStringLiteral("Return")); // "&Speichern"
+    ASSERT_TRUE(waitFor([&] { return windows() >= 2; }, 10000)) << "the save dialog did not open";
+    settle(500);
+    // The dialog proposes the loaded hero's name, selected.
+    key(QStringLiteral("ctrl+a"));
+    type(dir("kld/Held.kld"));
+    key(QStringLiteral("Return"));
+    const QString xbel = dir("share/recently-used.xbel");
+    const QByteArray entry = ("file://" + dir("kld/Held.kld")).toUtf8();
+    QByteArray text;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QFile f(xbel);
+            text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return text.contains(entry);
+        },
+        10000))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("application/x-kelderon-held"));
+    EXPECT_TRUE(QFile::exists(dir("kld/Held.kld")));
+}
+
+} // namespace
+} // namespace kldtest
