@@ -13,6 +13,8 @@
 #include <QPdfWriter>
 #include <QPen>
 
+#include "platform/rtl/errors.h"
+
 namespace kld::print {
 namespace {
 
@@ -368,16 +370,32 @@ void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
 
 } // namespace
 
-void paintSheet(QPagedPaintDevice& device, const PrintedSheet& sheet)
+bool paintSheet(QPagedPaintDevice& device, const PrintedSheet& sheet)
 {
-    QPainter painter(&device);
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
     painter.setRenderHint(QPainter::Antialiasing);
     Sheet s(device, painter);
     drawValuesPage(s, sheet);
-    device.newPage();
+    if (!device.newPage()) {
+        painter.end();
+        return false;
+    }
     drawTalentsPage(s, sheet);
-    painter.end();
+    return painter.end();
 }
+
+namespace {
+
+PdfWriterFactory& pdfWriterFactory()
+{
+    static PdfWriterFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void setPdfWriterFactory(PdfWriterFactory factory) { pdfWriterFactory() = std::move(factory); }
 
 std::string sheetPdf(const PrintedSheet& sheet)
 {
@@ -385,13 +403,14 @@ std::string sheetPdf(const PrintedSheet& sheet)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Millimeter));
-        writer.setTitle(QStringLiteral("Kelderon – Heldenbogen"));
-        writer.setCreator(QString::fromStdString(sheet.producer));
-        paintSheet(writer, sheet);
+        const std::unique_ptr<QPdfWriter> writer =
+            pdfWriterFactory() ? pdfWriterFactory()(buffer) : std::make_unique<QPdfWriter>(&buffer);
+        writer->setResolution(600);
+        writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                          QPageLayout::Millimeter));
+        writer->setTitle(QStringLiteral("Kelderon – Heldenbogen"));
+        writer->setCreator(QString::fromStdString(sheet.producer));
+        if (!paintSheet(*writer, sheet)) throw InOutError(kPaintFailedError);
     }
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }

@@ -290,9 +290,8 @@ int pdfCommand(const Arguments& args)
     if (calc.message) sheet.notice = kld::print::stoppedNotice(*calc.message);
     sheet.names = talentNamesFor(args);
     sheet.talents = hero.talents;
-    const std::string bytes = kld::print::sheetPdf(sheet);
     try {
-        kld::writeFileAtomically(out, bytes, 0);
+        kld::writeFileAtomically(out, kld::print::sheetPdf(sheet), 0);
     } catch (const kld::Error& e) {
         throw FileProblem(out, e.what());
     }

@@ -15,6 +15,11 @@
 
 namespace vcl {
 
+// True for a focus change that is no leaving of the element: the focus goes
+// to the element's own drop-down, a menu or another program's window, and
+// comes back to the same element when that closes or the window is active again.
+bool focusComesBack(Qt::FocusReason reason);
+
 // Gives a new element its name, parent and place.
 void place(QWidget* w, QWidget* parent, const char* name, int left, int top, int width, int height);
 
@@ -97,6 +102,7 @@ private:
     void userPicked(int index);
     void userTyped(const QString& text);
     void showStart();
+    void showPicked();
     int m_index = -1;
 };
 

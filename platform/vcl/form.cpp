@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -166,6 +167,19 @@ void TForm::showEvent(QShowEvent* event)
         }
     }
     QMainWindow::showEvent(event);
+}
+
+void TForm::hideEvent(QHideEvent* event)
+{
+    // Read before Qt handles the hiding: whether this window had the keyboard.
+    const bool wasActive = !m_isMain && !event->spontaneous() && QApplication::activeWindow() == this;
+    QMainWindow::hideEvent(event);
+    if (!wasActive || !Application) return;
+    // Left to itself, the window manager gives the keyboard to the window that
+    // had it before, which may be another program's: the next Enter would go
+    // there. The main window takes it, as it does on Windows.
+    TForm* main = Application->MainForm();
+    if (main && main != this && main->isVisible() && !main->isMinimized()) main->activateWindow();
 }
 
 void TForm::closeEvent(QCloseEvent* event)

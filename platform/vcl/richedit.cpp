@@ -16,14 +16,6 @@ namespace vcl {
 
 namespace {
 
-// Focus changes that only come back to the element that already was its
-// window's focused one: the window was activated again, or a menu or popup closed.
-bool returnsToTheSameElement(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
-           reason == Qt::MenuBarFocusReason;
-}
-
 TRichEdit::LinkOpener& linkOpener()
 {
     static TRichEdit::LinkOpener opener;
@@ -39,8 +31,10 @@ void TRichEdit::SetLinkOpener(LinkOpener opener)
 
 void TRichEdit::ActivateLink(const QString& target)
 {
-    if (!kld::rtf::isOpenableLink(target.toStdString())) return;
-    const QUrl url(target, QUrl::StrictMode);
+    // A mail link goes on without the parameters that could attach a file.
+    const std::string open = kld::rtf::linkToOpen(target.toStdString());
+    if (open.empty()) return;
+    const QUrl url(QString::fromStdString(open), QUrl::StrictMode);
     if (!url.isValid()) return;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
@@ -113,7 +107,7 @@ void TRichEdit::focusInEvent(QFocusEvent* event)
 
 void TRichEdit::focusOutEvent(QFocusEvent* event)
 {
-    if (!returnsToTheSameElement(event->reason())) m_entered = false;
+    if (!focusComesBack(event->reason())) m_entered = false;
     QTextEdit::focusOutEvent(event);
 }
 
