@@ -706,8 +706,6 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     doc.clear();
-    if (!doc.findChild<PictureFrameHandler*>())
-        doc.documentLayout()->registerHandler(kPictureFrameObject, new PictureFrameHandler(&doc));
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
     // The cursor's block is still empty and can take the next paragraph.
@@ -741,6 +739,10 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
     if (table) table->finish(cursor, blockFree, formats);
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
+    // Only now, and only where it is needed: a document that gets its layout
+    // after its text is laid out once rather than along with every insertion.
+    if (cost.pictureFrames > 0 && !doc.findChild<PictureFrameHandler*>())
+        doc.documentLayout()->registerHandler(kPictureFrameObject, new PictureFrameHandler(&doc));
     return cost;
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -169,12 +168,12 @@ void TForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
-void TForm::hideEvent(QHideEvent* event)
+void TForm::setVisible(bool visible)
 {
-    // Read before Qt handles the hiding: whether this window had the keyboard.
-    const bool wasActive = !m_isMain && !event->spontaneous() && QApplication::activeWindow() == this;
-    QMainWindow::hideEvent(event);
-    if (!wasActive || !Application) return;
+    // Read before Qt hides the window, which ends its activation.
+    const bool handOver = !visible && !m_isMain && isVisible() && isActiveWindow();
+    QMainWindow::setVisible(visible);
+    if (!handOver || !Application) return;
     // Left to itself, the window manager gives the keyboard to the window that
     // had it before, which may be another program's: the next Enter would go
     // there. The main window takes it, as it does on Windows.

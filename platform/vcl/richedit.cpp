@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "dialogs/rtf/rtfqt.h"
 #include "dialogs/rtf/rtfreader.h"
@@ -85,9 +86,21 @@ TRichEdit::TRichEdit(QWidget* parent, const char* name, int left, int top, int w
 
 void TRichEdit::LoadFromBytes(std::string_view bytes)
 {
+    // The text is put together in a document of its own, which has no layout
+    // yet, and is then laid out once: keeping a layout up to date while a long
+    // text comes in costs several times as much.
+    auto* doc = new QTextDocument(this);
+    doc->setUndoRedoEnabled(false);
     // A plain text gets no character formats and so shows in the document's
-    // default font, which QTextEdit keeps equal to the element's font.
-    kld::rtf::fillDocument(*document(), kld::rtf::read(bytes));
+    // default font, the element's own.
+    doc->setDefaultFont(font());
+    kld::rtf::fillDocument(*doc, kld::rtf::read(bytes));
+    // The first document is the text control's own, which the control deletes
+    // when it gets another; a document loaded before is this element's.
+    QTextDocument* old = document();
+    const bool loadedBefore = old && old->parent() == this;
+    setDocument(doc);
+    if (loadedBefore) delete old;
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);

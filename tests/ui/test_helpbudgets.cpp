@@ -22,6 +22,7 @@
 
 #include "dialogs/rtf/rtfqt.h"
 #include "dialogs/rtf/rtfreader.h"
+#include "platform/vcl/richedit.h"
 #include "support/help_texts.h"
 
 namespace {
@@ -68,6 +69,16 @@ std::string claimedPng(std::uint32_t width, std::uint32_t height)
 std::string pictureRtf(const std::string& png, const std::string& words)
 {
     return "{\\rtf1 vor {\\pict\\pngblip" + words + " " + ht::hex(png) + "} nach}";
+}
+
+// The same picture shown at `count` different sizes, 1 to `count` inches wide.
+std::string atSizes(const std::string& png, int count)
+{
+    std::string out = "{\\rtf1 ";
+    for (int i = 1; i <= count; ++i)
+        out += "{\\pict\\pngblip\\picwgoal" + std::to_string(1440 * i) + "\\pichgoal" + std::to_string(1440 * i) +
+               " " + ht::hex(png) + "}";
+    return out + "}";
 }
 
 struct Built {
@@ -144,7 +155,8 @@ const BudgetCase kCases[] = {
      0, 0, 0, 0, 1},
     {"ScaledFarBeyondTheScreen", [] { return pictureRtf(claimedPng(999999, 100), "\\picscalex10000\\picscaley10000"); },
      0, 0, 0, 0, 1},
-    {"PicturesPastThePixelBudget", [] { return ht::pictures(8, 3000, 3000, 1440); }, 0, 0, 0, 7 * kBig, 1},
+    // One picture shown at eight sizes is decoded at each of them.
+    {"PicturesPastThePixelBudget", [] { return atSizes(ht::png(3000, 3000, Qt::darkBlue), 8); }, 0, 0, 0, 7 * kBig, 1},
 };
 
 class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
@@ -256,6 +268,20 @@ TEST(HelpTextBudget, PicturePastTheBudgetIsAnEmptyFrameOfItsSize)
     // The frame is laid out at its size.
     b.doc->setTextWidth(600);
     EXPECT_GE(b.doc->documentLayout()->blockBoundingRect(b.doc->begin()).height(), 96);
+}
+
+// The help window's text area loads into a document of its own; the frame
+// keeps its size there, and the plain text its font.
+TEST(HelpTextBudget, TextAreaLaysOutTheFrameAndKeepsItsFont)
+{
+    vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, 477, 450);
+    area.LoadFromBytes("erst einfach");
+    EXPECT_EQ(area.document()->defaultFont(), area.font());
+    area.LoadFromBytes(pictureRtf(claimedPng(10000, 10000), "\\picwgoal2880\\pichgoal1440"));
+    QTextDocument* doc = area.document();
+    EXPECT_GE(doc->documentLayout()->blockBoundingRect(doc->begin()).height(), 96);
+    EXPECT_EQ(doc->toPlainText(), QString("vor %1 nach").arg(QChar(QChar::ObjectReplacementCharacter)));
+    EXPECT_FALSE(doc->isUndoRedoEnabled());
 }
 
 } // namespace

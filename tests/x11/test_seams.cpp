@@ -25,6 +25,10 @@ protected:
     {
         start();
         ASSERT_TRUE(activate(f1)) << "the main window did not become active";
+        // Out of the way: a click later on never starts where the pointer
+        // already stands.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        settle();
     }
     static QPoint inField(vcl::TComboBox* box) { return box->lineEdit()->geometry().center(); }
     int classIndex(const char* name) const { return f1->heldtk->findText(QString::fromUtf8(name)); }
@@ -45,6 +49,7 @@ TEST_F(Seams, ArrowKeysStepOnFromATypedEntry)
     EXPECT_TRUE(waitFor([&] { return f1->heldtk->Text() != "Barbar"; }));
     EXPECT_EQ(f1->heldtk->Text(), "Barde");
     EXPECT_EQ(f1->heldtk->ItemIndex(), classIndex("Barde"));
+    EXPECT_EQ(f1->heldtk->lineEdit()->cursorPosition(), 0) << "an entry stepped to shows its start";
 
     key("ctrl+a");
     type("Druide");
@@ -57,7 +62,17 @@ TEST_F(Seams, ArrowKeysStepOnFromATypedEntry)
 
 // An entry picked from the drop-down is shown from its start while the list
 // still has the focus: a long class name shows its beginning, not its end.
-TEST_F(Seams, PickFromTheDropDownShowsTheEntryFromItsStart)
+// Whether the drop-down was opened by keys or by its arrow, and the entry
+// picked by a click or by Enter.
+struct PickWay {
+    const char* name;
+    bool openByArrow;   // a click on the arrow, else Alt+Down
+    bool pickByClick;   // a click on the entry, else Down to it and Enter
+};
+
+class DropDownPick : public Seams, public testing::WithParamInterface<PickWay> {};
+
+TEST_P(DropDownPick, ShowsThePickedEntryFromItsStart)
 {
     startOnDesktop();
     vcl::TComboBox* box = f1->heldtk;
@@ -65,13 +80,25 @@ TEST_F(Seams, PickFromTheDropDownShowsTheEntryFromItsStart)
     ASSERT_GE(target, 0);
     clickAt(box, inField(box));
     ASSERT_TRUE(waitFor([&] { return box->hasFocus(); }));
-    key("alt+Down");
+    if (GetParam().openByArrow)
+        clickAt(box, QPoint(box->width() - 6, box->height() / 2));
+    else
+        key("alt+Down");
     QAbstractItemView* view = box->view();
     ASSERT_TRUE(waitFor([&] { return view->isVisible(); })) << "the drop-down did not open";
     const QModelIndex index = box->model()->index(target, box->modelColumn());
-    view->scrollTo(index);
-    settle();
-    clickAt(view->viewport(), view->visualRect(index).center());
+    if (GetParam().pickByClick) {
+        view->scrollTo(index);
+        settle();
+        clickAt(view->viewport(), view->visualRect(index).center());
+    } else {
+        for (int i = 0; i < 60 && view->currentIndex().row() != target; ++i) {
+            const int before = view->currentIndex().row();
+            key(before < target ? "Down" : "Up");
+            waitFor([&] { return view->currentIndex().row() != before; });
+        }
+        key("Return");
+    }
     ASSERT_TRUE(waitFor([&] { return !view->isVisible() && box->ItemIndex() == target; }));
     settle();
     QLineEdit* e = box->lineEdit();
@@ -82,6 +109,11 @@ TEST_F(Seams, PickFromTheDropDownShowsTheEntryFromItsStart)
     EXPECT_LT(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), 8)
         << "the field shows the end of the name";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, DropDownPick,
+                         testing::Values(PickWay{"keysThenClick", false, true}, PickWay{"keysThenEnter", false, false},
+                                         PickWay{"arrowThenClick", true, true}, PickWay{"arrowThenEnter", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A second program's window, to switch to and back from.
 class OtherProgram {
