@@ -25,8 +25,13 @@ for dir in "$texts"/*/; do
   main=$(xdotool search --sync --name "Kelderon - Vuravurivuvuv" | head -n1)
   pid=$(pgrep -P "$timer" | head -n1)
   xdotool windowactivate --sync "$main"
-  xdotool key --window "$main" alt+h i
+  sleep 0.5
+  xdotool key alt+h
+  sleep 0.3
+  xdotool key i
   note=""
+  # The help window appears as soon as its text is in.
+  timeout 5 xdotool search --sync --onlyvisible --name "^Hilfe$" >/dev/null 2>&1 || note="kein Hilfefenster"
   # Busy until the processor time stays put for a second.
   start=$(date +%s)
   last=-2
@@ -37,7 +42,8 @@ for dir in "$texts"/*/; do
     last=$now
     if [ $(( $(date +%s) - start )) -ge "$limit" ]; then note="nach ${limit} s noch beschäftigt, beendet"; break; fi
   done
-  if [ -z "$note" ]; then
+  [ -n "${SHOT:-}" ] && import -window root "$SHOT-$name.png"
+  if [ -z "$note" ] || [ "$note" = "kein Hilfefenster" ]; then
     # "&Exit" of the help window, then of the main window.
     help=$(xdotool search --name "^Hilfe$" | head -n1)
     [ -n "$help" ] && xdotool windowactivate --sync "$help" key alt+e
