@@ -56,6 +56,9 @@ TForm1::TForm1()
     SaveDialog2.Filter = "PDF-Dokument (*.pdf)|*.pdf";
     SaveDialog2.DefaultExt = "pdf";
     SaveDialog2.InitialDir = SaveDialog1.InitialDir;
+    // Writing a PDF is no save of the hero: the help text still comes from
+    // where it came from before.
+    SaveDialog2.NoChangeDir = true;
 
     OnCreate = [this] { FormCreate(); };
 }

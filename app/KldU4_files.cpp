@@ -46,6 +46,15 @@ void TForm1::Laden1Click()
 void TForm1::OpenHero(const std::string& fileName)
 {
     if (fileName.empty()) return;
+    // A hero named from outside the open dialog (the command line, a drop)
+    // that is not there is reported; the sheet, its flags, the open dialog and
+    // the working folder stay as they were. A name typed into the open dialog
+    // goes on as "&Laden" always did: silently.
+    const std::string name = OpenDialog1.FullName(fileName);
+    if (!kld::fileExists(name)) {
+        vcl::Application->MessageBox("Datei nicht gefunden: " + name, "Warnung", vcl::MsgIcon::Exclamation);
+        return;
+    }
     OpenDialog1.Confirm(fileName);
     ladeHeld();
 }

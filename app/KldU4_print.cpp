@@ -4,8 +4,8 @@
 
 #include "app/KldU4.h"
 #include "files/talentfile.h"
-#include "platform/rtl/paths.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/savefile.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/clipboard.h"
@@ -22,6 +22,15 @@ constexpr const char* kDocumentTitle = "Kelderon - Heldenbogen";
 // The records of the character file that hold the ZP bonus and the figure.
 constexpr size_t kRecordZpBonus = 15;
 constexpr size_t kRecordFigure = 29;
+
+// The file name with its extension replaced ("held.kld" gives "held.pdf").
+std::string withExtension(const std::string& fileName, const std::string& extension)
+{
+    const std::string base = kld::baseName(fileName);
+    const std::size_t dot = base.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, fileName.size() - (base.size() - dot));
+    return stem + "." + extension;
+}
 
 } // namespace
 
@@ -49,12 +58,24 @@ kld::print::PrintedSheet TForm1::printedSheet() const
 void TForm1::Drucken1Click()
 {
     const kld::print::PrintedSheet sheet = printedSheet();
-    vcl::dialogs().printPreview(
-        {kDocumentTitle, [&sheet](QPagedPaintDevice& device) { kld::print::paintSheet(device, sheet); }});
+    // The pages are drawn within the preview dialog's own events; a printer
+    // that could not take them is reported once the dialog is closed.
+    bool failed = false;
+    vcl::dialogs().printPreview({kDocumentTitle, [&sheet, &failed](QPagedPaintDevice& device) {
+                                     if (!kld::print::paintSheet(device, sheet)) failed = true;
+                                 }});
+    if (failed) throw kld::InOutError(kld::print::kPaintFailedError);
 }
 
 void TForm1::AlsPDFspeichern1Click()
 {
+    // After a save or load the PDF is proposed under the hero's name, in the
+    // hero's folder; until then the dialog starts where the save dialog does.
+    const vcl::TFileDialog& hero = OpenDialog1.ConfirmedAt() > SaveDialog1.ConfirmedAt()
+                                       ? static_cast<const vcl::TFileDialog&>(OpenDialog1)
+                                       : static_cast<const vcl::TFileDialog&>(SaveDialog1);
+    if (hero.ConfirmedAt() > SaveDialog2.ConfirmedAt() && !hero.FileName.empty())
+        SaveDialog2.FileName = withExtension(hero.FileName, "pdf");
     if (!SaveDialog2.Execute()) return;
     const std::string fileName = SaveDialog2.FileName;
     if (kld::fileExists(fileName) &&
@@ -62,7 +83,7 @@ void TForm1::AlsPDFspeichern1Click()
                                      vcl::MsgButtons::YesNo) != vcl::MsgResult::Yes)
         return;
     // The whole PDF is drawn in memory first and then replaces the file in one
-    // step, so a failed write keeps the old file and reports like a save.
+    // step, so a failed drawing or write keeps the old file and reports like a save.
     kld::writeFileAtomically(fileName, kld::print::sheetPdf(printedSheet()), 0);
 }
 

@@ -16,7 +16,7 @@ public:
     vcl::TRichEdit* RichEdit1;
 
     // The focus entered the text area: loads the help text (working folder first,
-    // then the folders of kld::dataFolders()).
+    // then the data folders that kld::setDataFolders named).
     void RichEdit1Enter();
     void Exit1Click();
 

@@ -58,6 +58,27 @@ void checkDocument(const kld::rtf::Document& d)
     for (const std::string& link : d.links) KLD_FUZZ_CHECK(!link.empty() && link.size() <= 2048 + 1 + 2048);
 }
 
+// A link opens as it stands or shorter; a mail link keeps only its address
+// and the subject, body, cc and bcc parameters.
+void checkLinkToOpen(const std::string& link)
+{
+    const std::string open = kld::rtf::linkToOpen(link);
+    KLD_FUZZ_CHECK(open.size() <= link.size());
+    KLD_FUZZ_CHECK(open.empty() == !kld::rtf::isOpenableLink(link));
+    if (open.rfind("mailto:", 0) != 0) return;
+    KLD_FUZZ_CHECK(open.find('#') == std::string::npos && open.find(';') == std::string::npos);
+    const std::size_t question = open.find('?');
+    if (question == std::string::npos) return;
+    std::string_view query = std::string_view(open).substr(question + 1);
+    while (!query.empty()) {
+        const std::size_t end = query.find_first_of("&?");
+        const std::string_view parameter = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+        const std::string_view name = parameter.substr(0, parameter.find('='));
+        KLD_FUZZ_CHECK(name == "subject" || name == "body" || name == "cc" || name == "bcc");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -67,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kld::rtf::Document d = kld::rtf::read(bytes);
     KLD_FUZZ_CHECK(d.plainText == !kld::rtf::isRtf(bytes));
     checkDocument(d);
-    (void)d.text();
+    for (const std::string& link : d.links) checkLinkToOpen(link);
 
     // Both readers on every input, whatever it starts with.
     checkDocument(kld::rtf::parse(bytes));

@@ -13,6 +13,8 @@
 #include <QPdfWriter>
 #include <QPen>
 
+#include "platform/rtl/errors.h"
+
 namespace kld::print {
 namespace {
 
@@ -366,11 +368,13 @@ void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
     s.footer(2, sheet.producer);
 }
 
-void drawSheet(QPagedPaintDevice& device, Sheet& s, const PrintedSheet& sheet)
+// Both pages of one hero; false when the device refuses the second page.
+bool drawSheet(QPagedPaintDevice& device, Sheet& s, const PrintedSheet& sheet)
 {
     drawValuesPage(s, sheet);
-    device.newPage();
+    if (!device.newPage()) return false;
     drawTalentsPage(s, sheet);
+    return true;
 }
 
 // The overview of a group: one row per hero, the columns of the group table,
@@ -510,14 +514,35 @@ QPdfWriter& a4(QPdfWriter& writer, const std::string& producer)
 
 } // namespace
 
-void paintSheet(QPagedPaintDevice& device, const PrintedSheet& sheet)
+bool paintSheet(QPagedPaintDevice& device, const PrintedSheet& sheet)
 {
-    QPainter painter(&device);
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
     painter.setRenderHint(QPainter::Antialiasing);
     Sheet s(device, painter);
-    drawSheet(device, s, sheet);
-    painter.end();
+    if (!drawSheet(device, s, sheet)) {
+        painter.end();
+        return false;
+    }
+    return painter.end();
 }
+
+namespace {
+
+PdfWriterFactory& pdfWriterFactory()
+{
+    static PdfWriterFactory factory;
+    return factory;
+}
+
+std::unique_ptr<QPdfWriter> newPdfWriter(QIODevice& out)
+{
+    return pdfWriterFactory() ? pdfWriterFactory()(out) : std::make_unique<QPdfWriter>(&out);
+}
+
+} // namespace
+
+void setPdfWriterFactory(PdfWriterFactory factory) { pdfWriterFactory() = std::move(factory); }
 
 std::string sheetPdf(const PrintedSheet& sheet)
 {
@@ -525,8 +550,8 @@ std::string sheetPdf(const PrintedSheet& sheet)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&buffer);
-        paintSheet(a4(writer, sheet.producer), sheet);
+        const std::unique_ptr<QPdfWriter> writer = newPdfWriter(buffer);
+        if (!paintSheet(a4(*writer, sheet.producer), sheet)) throw InOutError(kPaintFailedError);
     }
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
@@ -538,17 +563,20 @@ std::string groupPdf(const GroupTable& overview, const std::vector<PrintedSheet>
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&buffer);
-        a4(writer, producer);
-        QPainter painter(&writer);
+        const std::unique_ptr<QPdfWriter> writer = newPdfWriter(buffer);
+        a4(*writer, producer);
+        QPainter painter;
+        if (!painter.begin(writer.get())) throw InOutError(kPaintFailedError);
         painter.setRenderHint(QPainter::Antialiasing);
-        Sheet s(writer, painter);
-        drawOverview(writer, s, overview, producer);
+        Sheet s(*writer, painter);
+        drawOverview(*writer, s, overview, producer);
         for (const PrintedSheet& sheet : sheets) {
-            writer.newPage();
-            drawSheet(writer, s, sheet);
+            if (!writer->newPage() || !drawSheet(*writer, s, sheet)) {
+                painter.end();
+                throw InOutError(kPaintFailedError);
+            }
         }
-        painter.end();
+        if (!painter.end()) throw InOutError(kPaintFailedError);
     }
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }

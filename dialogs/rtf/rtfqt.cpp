@@ -1,11 +1,16 @@
 #include "dialogs/rtf/rtfqt.h"
 
 #include <QBrush>
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPen>
 #include <QList>
 #include <QPalette>
 #include <QScreen>
@@ -24,8 +29,10 @@
 #include <QTextTable>
 #include <QTextTableCellFormat>
 #include <QTextTableFormat>
+#include <QTextObjectInterface>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -49,11 +56,6 @@ double screenDpi()
                                 ? QGuiApplication::primaryScreen()
                                 : nullptr;
     return screen ? screen->logicalDotsPerInchY() : 96.0;
-}
-
-QString pictureResourceName(int index)
-{
-    return QStringLiteral("kld-picture:%1").arg(index);
 }
 
 namespace {
@@ -133,44 +135,122 @@ QTextCharFormat charFormat(const CharFormat& c, const Document& d)
     return f;
 }
 
-// The pictures already put into the document, by their bytes: a picture
-// that a text repeats (an icon, a bullet image) is decoded and held once.
-struct DecodedPicture {
-    QString name;  // empty: the bytes cannot be decoded
-    QSize size;
-};
-using PictureCache = std::unordered_map<std::string_view, DecodedPicture>;
+// The object type under which a picture past the pixel budget stands in
+// the text: an empty frame of the picture's size.
+constexpr int kPictureFrameObject = QTextFormat::UserObject + 17;
 
-// A picture as the text shows it: which one, at what size.
+// Draws a picture that was not decoded: the outline of its place, so that the
+// reader sees that something is there and how large it is.
+class PictureFrameHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit PictureFrameHandler(QObject* parent) : QObject(parent) {}
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    {
+        return {format.doubleProperty(QTextFormat::ImageWidth), format.doubleProperty(QTextFormat::ImageHeight)};
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat&) override
+    {
+        painter->save();
+        painter->setPen(QPen(QGuiApplication::palette().color(QPalette::Mid), 0));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+};
+
+// Where a picture stands in the text and how.
 struct ImageKey {
-    QString name;
+    QString name;  // the image resource; empty for an empty frame
     double width = 0;
     double height = 0;
 };
 
-// Puts picture `index` into doc as a resource; false when it cannot be decoded.
-bool addPicture(QTextDocument& doc, const Picture& p, int index, double dpi, ImageKey& format,
-                PictureCache& cache)
-{
-    auto it = cache.find(p.data);
-    if (it == cache.end()) {
-        const QByteArray bytes = QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size()));
-        const QImage image = QImage::fromData(bytes, p.kind == PictureKind::Png ? "PNG" : "JPEG");
-        DecodedPicture decoded;
-        if (!image.isNull()) {
-            decoded.name = pictureResourceName(index);
-            decoded.size = image.size();
-            doc.addResource(QTextDocument::ImageResource, QUrl(decoded.name), image);
+enum class PictureShown { Nothing, Image, Frame };
+
+// The pictures already put into the document. A picture that a text repeats
+// (an icon, a bullet image) is read once and held once per size it is
+// decoded at.
+class Pictures {
+public:
+    Pictures(QTextDocument& doc, BuildCost& cost) : m_doc(doc), m_cost(cost) {}
+
+    PictureShown add(const Picture& p, double dpi, ImageKey& key)
+    {
+        const QSize own = ownSize(p);
+        if (own.isEmpty()) return PictureShown::Nothing;
+        // The size on the page, in 64 bits of floating point: a file's own
+        // pixel size times its scale does not fit an int.
+        double width = p.width > 0 ? twipsToPixels(p.width, dpi) : own.width() * (p.scaleX / 100.0);
+        double height = p.height > 0 ? twipsToPixels(p.height, dpi) : own.height() * (p.scaleY / 100.0);
+        const double fit = std::min({1.0, kMaxPictureSide / width, kMaxPictureSide / height});
+        key.width = width * fit;
+        key.height = height * fit;
+        // Decoded at the size it is shown, never larger than its own.
+        const QSize decoded(static_cast<int>(std::clamp(std::ceil(key.width), 1.0, double(own.width()))),
+                            static_cast<int>(std::clamp(std::ceil(key.height), 1.0, double(own.height()))));
+        const auto [it, added] = m_decoded.try_emplace(std::make_tuple(std::string_view(p.data), decoded.width(), decoded.height()));
+        if (added) {
+            const long long pixels = static_cast<long long>(own.width()) * own.height();
+            if (pixels > kMaxDecodedPixels - m_cost.decodedPixels) {
+                m_decoded.erase(it);
+                ++m_cost.pictureFrames;
+                return PictureShown::Frame;
+            }
+            m_cost.decodedPixels += pixels;
+            it->second = decode(p, own, decoded);
         }
-        it = cache.emplace(std::string_view(p.data), decoded).first;
+        key.name = it->second;
+        return key.name.isEmpty() ? PictureShown::Nothing : PictureShown::Image;
     }
-    const DecodedPicture& decoded = it->second;
-    if (decoded.name.isEmpty()) return false;
-    format.name = decoded.name;
-    format.width = p.width > 0 ? twipsToPixels(p.width, dpi) : decoded.size.width() * p.scaleX / 100.0;
-    format.height = p.height > 0 ? twipsToPixels(p.height, dpi) : decoded.size.height() * p.scaleY / 100.0;
-    return true;
-}
+
+private:
+    static const char* format(const Picture& p) { return p.kind == PictureKind::Png ? "PNG" : "JPEG"; }
+
+    // The picture's own size, read from its header alone; empty when the
+    // bytes are no picture.
+    QSize ownSize(const Picture& p)
+    {
+        const auto [it, added] = m_ownSizes.try_emplace(std::string_view(p.data));
+        if (added) {
+            QByteArray bytes = QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size()));
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, format(p));
+            it->second = reader.size();
+        }
+        return it->second;
+    }
+
+    // Decodes the picture at the given size and puts it into the document;
+    // the resource name, or empty when the bytes cannot be decoded.
+    QString decode(const Picture& p, QSize own, QSize size)
+    {
+        QByteArray bytes = QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format(p));
+        if (size != own) reader.setScaledSize(size);
+        QImage image = reader.read();
+        if (image.isNull()) return {};
+        // A reader that cannot decode at a smaller size gives the whole
+        // picture; it is scaled down once and only the small one is kept.
+        if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_cost.keptPixels += static_cast<long long>(size.width()) * size.height();
+        const QString name = QStringLiteral("kld-picture:%1").arg(m_count++);
+        m_doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        return name;
+    }
+
+    QTextDocument& m_doc;
+    BuildCost& m_cost;
+    int m_count = 0;
+    std::unordered_map<std::string_view, QSize> m_ownSizes;
+    std::map<std::tuple<std::string_view, int, int>, QString> m_decoded;
+};
 
 QTextFrameFormat::BorderStyle borderStyle(const Border& b)
 {
@@ -186,41 +266,44 @@ double borderWidth(const Border& b, double dpi)
     return b.doubled ? std::max(3.0, w * 3) : w;
 }
 
-// A table as its rows define it: as many columns as the fullest row, the
-// column widths of the row that defines the most cells. The cells get their
-// formats when their text is in (see FormatCache::cell).
-QTextTable* insertTable(QTextCursor& cursor, const Table& t, double dpi)
+// Rows that can share one laid-out table: the same cells at the same places.
+bool sameShape(const TableRow& a, const TableRow& b)
 {
-    int columns = 1;
-    const TableRow* widest = nullptr;
-    for (const TableRow& r : t.rows) {
-        columns = std::max(columns, r.cellCount);
-        if (!widest || r.cells.size() > widest->cells.size()) widest = &r;
-    }
-    const int rows = std::max(1, static_cast<int>(t.rows.size()));
+    if (a.cellCount != b.cellCount || a.leftEdge != b.leftEdge || a.alignment != b.alignment ||
+        a.cells.size() != b.cells.size())
+        return false;
+    for (std::size_t i = 0; i < a.cells.size(); ++i)
+        if (a.cells[i].rightEdge != b.cells[i].rightEdge) return false;
+    return true;
+}
+
+// A table of `rows` rows shaped like `shape`: the cells the row defines, with
+// the column widths of its cell definitions. The cells get their formats when
+// their text is in (see FormatCache::cell).
+QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, double dpi)
+{
+    const int columns = std::max(1, shape.cellCount);
     QTextTableFormat format;
     format.setBorder(0);
     format.setBorderCollapse(true);
     format.setCellSpacing(0);
     format.setCellPadding(0);
     format.setMargin(0);
-    if (widest) {
-        format.setAlignment(toAlignment(widest->alignment));
-        if (widest->leftEdge > 0 && widest->alignment == Alignment::Left)
-            format.setLeftMargin(twipsToPixels(widest->leftEdge, dpi));
-        QList<QTextLength> widths;
-        int left = widest->leftEdge;
-        for (int c = 0; c < columns; ++c) {
-            if (static_cast<std::size_t>(c) < widest->cells.size() && widest->cells[static_cast<std::size_t>(c)].rightEdge > left) {
-                const int right = widest->cells[static_cast<std::size_t>(c)].rightEdge;
-                widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(right - left, dpi)));
-                left = right;
-            } else {
-                widths.append(QTextLength(QTextLength::VariableLength, 0));
-            }
+    format.setAlignment(toAlignment(shape.alignment));
+    if (shape.leftEdge > 0 && shape.alignment == Alignment::Left)
+        format.setLeftMargin(twipsToPixels(shape.leftEdge, dpi));
+    QList<QTextLength> widths;
+    int left = shape.leftEdge;
+    for (int c = 0; c < columns; ++c) {
+        if (static_cast<std::size_t>(c) < shape.cells.size() && shape.cells[static_cast<std::size_t>(c)].rightEdge > left) {
+            const int right = shape.cells[static_cast<std::size_t>(c)].rightEdge;
+            widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(right - left, dpi)));
+            left = right;
+        } else {
+            widths.append(QTextLength(QTextLength::VariableLength, 0));
         }
-        format.setColumnWidthConstraints(widths);
     }
+    format.setColumnWidthConstraints(widths);
     return cursor.insertTable(rows, columns, format);
 }
 
@@ -417,15 +500,31 @@ private:
     std::map<std::tuple<const QTextCharFormat*, QString, double, double>, QTextImageFormat> m_images;
 };
 
-void insertRuns(QTextCursor& cursor, QTextDocument& doc, const Document& d, const Paragraph& p, double dpi,
-                FormatCache& formats, PictureCache& pictures)
+// A picture past the pixel budget: an empty frame of its size, in the
+// character format of its run.
+QTextCharFormat pictureFrame(const QTextCharFormat& base, const ImageKey& picture)
+{
+    QTextCharFormat f = base;
+    f.setObjectType(kPictureFrameObject);
+    f.setProperty(QTextFormat::ImageWidth, picture.width);
+    f.setProperty(QTextFormat::ImageHeight, picture.height);
+    return f;
+}
+
+void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, double dpi, FormatCache& formats,
+                Pictures& pictures)
 {
     for (const Run& r : p.runs) {
         if (r.picture >= 0) {
             if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
             ImageKey key;
-            if (addPicture(doc, d.pictures[static_cast<std::size_t>(r.picture)], r.picture, dpi, key, pictures))
-                cursor.insertImage(formats.image(r.format, key));
+            switch (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, key)) {
+            case PictureShown::Image: cursor.insertImage(formats.image(r.format, key)); break;
+            case PictureShown::Frame:
+                cursor.insertText(QString(QChar::ObjectReplacementCharacter), pictureFrame(formats.chars(r.format), key));
+                break;
+            case PictureShown::Nothing: break;
+            }
             continue;
         }
         cursor.insertText(QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size())),
@@ -434,24 +533,40 @@ void insertRuns(QTextCursor& cursor, QTextDocument& doc, const Document& d, cons
 }
 
 // A table being filled, paragraph by paragraph in the order of the file.
+// Its rows are laid out as consecutive tables of rows of the same shape, each
+// row with the cells the file gives it. Past the document's cell budget the
+// rows become lines of text.
 class TableFiller {
 public:
-    TableFiller(QTextCursor& cursor, const Table& t, int index, double dpi)
-        : m_table(insertTable(cursor, t, dpi)), m_def(t), m_index(index),
-          m_cells(static_cast<std::size_t>(m_table->rows() * m_table->columns()))
+    TableFiller(const Table& t, int index, double dpi, BuildCost& cost)
+        : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost)
     {
-        // insertTable leaves the cursor in the first cell.
-        m_cursorCell = 0;
+        const auto& rows = t.rows;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (m_partStart.empty() || static_cast<int>(r) - m_partStart.back() >= kMaxRowsPerTable ||
+                !sameShape(rows[r], rows[static_cast<std::size_t>(m_partStart.back())]))
+                m_partStart.push_back(static_cast<int>(r));
+        }
     }
 
     int index() const { return m_index; }
 
     // Moves cursor to where paragraph p goes, with p's block format.
-    void enter(QTextCursor& cursor, const Paragraph& p, const QTextBlockFormat& block)
+    // blockFree: the cursor's block is empty and can take the next paragraph.
+    void enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p, const QTextBlockFormat& block,
+               FormatCache& formats)
     {
-        const int row = std::clamp(p.row, 0, m_table->rows() - 1);
-        const int column = std::clamp(p.cell, 0, m_table->columns() - 1);
-        const auto target = static_cast<std::size_t>(row * m_table->columns() + column);
+        const int lastRow = static_cast<int>(m_def.rows.size()) - 1;
+        const int row = std::clamp(p.row, 0, std::max(lastRow, 0));
+        if (!m_asText && (!m_table || row >= m_partEnd)) openPart(cursor, blockFree, row, formats);
+        if (m_asText) {
+            enterLine(cursor, blockFree, p, row, block);
+            return;
+        }
+        const int columns = m_table->columns();
+        const int tableRow = std::clamp(row - m_partBegin, 0, m_table->rows() - 1);
+        const int column = std::clamp(p.cell, 0, columns - 1);
+        const auto target = static_cast<std::size_t>(tableRow * columns + column);
         if (target != m_cursorCell) {
             if (target == m_cursorCell + 1 && !m_cells[target].used) {
                 // The cursor is at the end of its cell's last block; the next
@@ -459,7 +574,7 @@ public:
                 // opens that cell. Cheaper than looking the cell up.
                 cursor.setPosition(cursor.position() + 1);
             } else {
-                cursor = m_table->cellAt(row, column).lastCursorPosition();
+                cursor = m_table->cellAt(tableRow, column).lastCursorPosition();
             }
             m_cursorCell = target;
         }
@@ -474,19 +589,50 @@ public:
         cell.spaceAfter = block.bottomMargin();
     }
 
-    // Gives every cell its format and returns a cursor in the empty block
-    // after the table.
-    QTextCursor finish(FormatCache& formats)
+    // Ends the table: the cursor goes after it.
+    void finish(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
+    {
+        if (m_table) closePart(cursor, blockFree, formats);
+    }
+
+private:
+    // Lays out the part of the table that holds `row`, as far as the cell
+    // budget allows; past it, the rest of the table goes on as text.
+    void openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats)
+    {
+        if (m_table) closePart(cursor, blockFree, formats);
+        const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
+        const int end = next == m_partStart.end() ? static_cast<int>(m_def.rows.size()) : *next;
+        const TableRow& shape = m_def.rows[static_cast<std::size_t>(row)];
+        const int columns = std::max(1, shape.cellCount);
+        const long long fit = (kMaxTableCells - m_cost.tableCells) / columns;
+        if (fit <= 0) {
+            m_asText = true;
+            return;
+        }
+        const int rows = static_cast<int>(std::min<long long>(end - row, fit));
+        if (!blockFree) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        m_table = insertTable(cursor, shape, rows, m_dpi);
+        // insertTable leaves the cursor in the first cell.
+        m_cursorCell = 0;
+        m_partBegin = row;
+        m_partEnd = row + rows;
+        m_cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), Cell{});
+        m_cost.tableCells += static_cast<long long>(rows) * columns;
+        ++m_cost.tables;
+    }
+
+    // Gives every cell of the laid-out part its format and puts the cursor
+    // in the empty block after it.
+    void closePart(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
     {
         const int columns = m_table->columns();
         for (int r = 0; r < m_table->rows(); ++r) {
-            const TableRow* row = static_cast<std::size_t>(r) < m_def.rows.size() ? &m_def.rows[static_cast<std::size_t>(r)] : nullptr;
+            const TableRow& row = m_def.rows[static_cast<std::size_t>(m_partBegin + r)];
             for (int c = 0; c < columns; ++c) {
                 CellKey key;
-                if (row) {
-                    key.gap = row->gap;
-                    if (static_cast<std::size_t>(c) < row->cells.size()) key.def = row->cells[static_cast<std::size_t>(c)];
-                }
+                key.gap = row.gap;
+                if (static_cast<std::size_t>(c) < row.cells.size()) key.def = row.cells[static_cast<std::size_t>(c)];
                 // Word processors keep the space after a cell's last paragraph
                 // inside the cell, where Qt's layout drops it: it becomes part
                 // of the cell's padding.
@@ -494,32 +640,69 @@ public:
                 m_table->cellAt(r, c).setFormat(formats.cell(key));
             }
         }
-        QTextCursor after = m_table->lastCursorPosition();
-        after.movePosition(QTextCursor::NextBlock);
-        return after;
+        cursor = m_table->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        blockFree = true;
+        m_table = nullptr;
     }
 
-private:
+    // A row past the cell budget: one line, its cells parted by tabs and the
+    // paragraphs within a cell by a space.
+    void enterLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row, const QTextBlockFormat& block)
+    {
+        if (row != m_lineRow) {
+            if (blockFree) {
+                cursor.setBlockFormat(block);
+                blockFree = false;
+            } else {
+                cursor.insertBlock(block, QTextCharFormat());
+            }
+            m_lineRow = row;
+            m_lineCell = 0;
+            m_cellHasText = false;
+            ++m_cost.rowsAsText;
+        }
+        if (p.cell > m_lineCell) {
+            cursor.insertText(QString(p.cell - m_lineCell, QChar('\t')), QTextCharFormat());
+            m_lineCell = p.cell;
+        } else if (m_cellHasText) {
+            cursor.insertText(QStringLiteral(" "), QTextCharFormat());
+        }
+        m_cellHasText = true;
+    }
+
     struct Cell {
         bool used = false;
         double spaceAfter = 0;  // pixels after the cell's last paragraph
     };
-    QTextTable* m_table;
     const Table& m_def;
     int m_index;
+    double m_dpi;
+    BuildCost& m_cost;
+    std::vector<int> m_partStart;  // first row of each run of rows of one shape
+    // The laid-out part being filled: the rows m_partBegin to m_partEnd.
+    QTextTable* m_table = nullptr;
+    int m_partBegin = 0;
+    int m_partEnd = 0;
     std::vector<Cell> m_cells;
     std::size_t m_cursorCell = 0;
+    // Past the cell budget: the row and cell of the line being written.
+    bool m_asText = false;
+    int m_lineRow = -1;
+    int m_lineCell = 0;
+    bool m_cellHasText = false;
 };
 
 } // namespace
 
-void fillDocument(QTextDocument& doc, const Document& d)
+BuildCost fillDocument(QTextDocument& doc, const Document& d)
 {
-    fillDocument(doc, d, screenDpi());
+    return fillDocument(doc, d, screenDpi());
 }
 
-void fillDocument(QTextDocument& doc, const Document& d, double dpi)
+BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
 {
+    BuildCost cost;
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     doc.clear();
@@ -529,23 +712,20 @@ void fillDocument(QTextDocument& doc, const Document& d, double dpi)
     bool blockFree = true;
     std::optional<TableFiller> table;
     FormatCache formats(d, dpi);
-    PictureCache pictures;
+    Pictures pictures(doc, cost);
     for (const Paragraph& p : d.paragraphs) {
         const QTextBlockFormat& block = formats.block(p);
-        const bool inTable = !d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < d.tables.size();
+        const bool inTable = !d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < d.tables.size() &&
+                             !d.tables[static_cast<std::size_t>(p.table)].rows.empty();
         if (table && (!inTable || p.table != table->index())) {
-            // Go on after the table, in the empty block that follows it.
-            cursor = table->finish(formats);
+            // Go on after the table.
+            table->finish(cursor, blockFree, formats);
             table.reset();
-            blockFree = true;
         }
-        if (inTable && !table) {
-            if (!blockFree) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-            table.emplace(cursor, d.tables[static_cast<std::size_t>(p.table)], p.table, dpi);
-        }
+        if (inTable && !table) table.emplace(d.tables[static_cast<std::size_t>(p.table)], p.table, dpi, cost);
         if (table) {
-            table->enter(cursor, p, block);
-            insertRuns(cursor, doc, d, p, dpi, formats, pictures);
+            table->enter(cursor, blockFree, p, block, formats);
+            insertRuns(cursor, d, p, dpi, formats, pictures);
             continue;
         }
         if (blockFree) {
@@ -554,11 +734,18 @@ void fillDocument(QTextDocument& doc, const Document& d, double dpi)
         } else {
             cursor.insertBlock(block, QTextCharFormat());
         }
-        insertRuns(cursor, doc, d, p, dpi, formats, pictures);
+        insertRuns(cursor, d, p, dpi, formats, pictures);
     }
-    if (table) table->finish(formats);
+    if (table) table->finish(cursor, blockFree, formats);
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
+    // Only now, and only where it is needed: a document that gets its layout
+    // after its text is laid out once rather than along with every insertion.
+    if (cost.pictureFrames > 0 && !doc.findChild<PictureFrameHandler*>())
+        doc.documentLayout()->registerHandler(kPictureFrameObject, new PictureFrameHandler(&doc));
+    return cost;
 }
 
 } // namespace kld::rtf
+
+#include "rtfqt.moc"

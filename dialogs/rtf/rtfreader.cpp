@@ -252,7 +252,7 @@ private:
     void controlSequence();
     void controlWord();
     void keyword(Kw kw, bool hasParam, int param, bool starred);
-    bool tableKeyword(Kw kw, bool hasParam, int param);
+    void tableKeyword(Kw kw, bool hasParam, int param);
     void pictureHex();
     void commitPicture();
     void endCell();
@@ -690,7 +690,7 @@ Border* Reader::borderTarget()
 
 // Row and cell definitions. They belong to the main text only: a nested
 // table's definitions are skipped, so they cannot change the outer row's.
-bool Reader::tableKeyword(Kw kw, bool hasParam, int param)
+void Reader::tableKeyword(Kw kw, bool hasParam, int param)
 {
     Border* const border = borderTarget();
     switch (kw) {
@@ -698,30 +698,30 @@ bool Reader::tableKeyword(Kw kw, bool hasParam, int param)
         m_rowDef = TableRow{};
         m_cellDef = CellDef{};
         m_borderSide = -1;
-        return true;
+        return;
     case Kw::CellX:
         m_cellDef.rightEdge = clampInt(param, -kMaxIndent, kMaxIndent);
         if (m_rowDef.cells.size() < static_cast<std::size_t>(kMaxCells)) m_rowDef.cells.push_back(m_cellDef);
         m_cellDef = CellDef{};
         m_borderSide = -1;
-        return true;
-    case Kw::RowLeft: m_rowDef.leftEdge = clampInt(param, -kMaxIndent, kMaxIndent); return true;
-    case Kw::RowGap: m_rowDef.gap = clampInt(param, 0, kMaxIndent); return true;
-    case Kw::RowAlignLeft: m_rowDef.alignment = Alignment::Left; return true;
-    case Kw::RowAlignCenter: m_rowDef.alignment = Alignment::Center; return true;
-    case Kw::RowAlignRight: m_rowDef.alignment = Alignment::Right; return true;
+        return;
+    case Kw::RowLeft: m_rowDef.leftEdge = clampInt(param, -kMaxIndent, kMaxIndent); return;
+    case Kw::RowGap: m_rowDef.gap = clampInt(param, 0, kMaxIndent); return;
+    case Kw::RowAlignLeft: m_rowDef.alignment = Alignment::Left; return;
+    case Kw::RowAlignCenter: m_rowDef.alignment = Alignment::Center; return;
+    case Kw::RowAlignRight: m_rowDef.alignment = Alignment::Right; return;
     case Kw::CellBorderTop:
     case Kw::CellBorderLeft:
     case Kw::CellBorderBottom:
     case Kw::CellBorderRight:
         m_borderSide = static_cast<int>(kw) - static_cast<int>(Kw::CellBorderTop);
         *borderTarget() = Border{};
-        return true;
-    case Kw::OtherBorder: m_borderSide = -1; return true;
+        return;
+    case Kw::OtherBorder: m_borderSide = -1; return;
     case Kw::BorderNone:
         if (border) *border = Border{};
         m_borderSide = -1;
-        return true;
+        return;
     case Kw::BorderSingle:
     case Kw::BorderDouble:
     case Kw::BorderHair:
@@ -730,22 +730,22 @@ bool Reader::tableKeyword(Kw kw, bool hasParam, int param)
             border->doubled = kw == Kw::BorderDouble;
             border->hairline = kw == Kw::BorderHair;
         }
-        return true;
+        return;
     case Kw::BorderWidth:
         if (border && hasParam && param > 0) border->width = clampInt(param, 1, 1440);
-        return true;
+        return;
     case Kw::BorderColor:
         if (border) border->color = colorAt(param);
-        return true;
-    case Kw::CellTop: m_cellDef.verticalAlignment = VerticalAlignment::Top; return true;
-    case Kw::CellCenter: m_cellDef.verticalAlignment = VerticalAlignment::Center; return true;
-    case Kw::CellBottom: m_cellDef.verticalAlignment = VerticalAlignment::Bottom; return true;
-    case Kw::CellShading: m_cellDef.background = colorAt(param); return true;
-    case Kw::CellPadLeft: m_cellDef.paddingLeft = clampInt(param, 0, kMaxIndent); return true;
-    case Kw::CellPadTop: m_cellDef.paddingTop = clampInt(param, 0, kMaxIndent); return true;
-    case Kw::CellPadRight: m_cellDef.paddingRight = clampInt(param, 0, kMaxIndent); return true;
-    case Kw::CellPadBottom: m_cellDef.paddingBottom = clampInt(param, 0, kMaxIndent); return true;
-    default: return false;
+        return;
+    case Kw::CellTop: m_cellDef.verticalAlignment = VerticalAlignment::Top; return;
+    case Kw::CellCenter: m_cellDef.verticalAlignment = VerticalAlignment::Center; return;
+    case Kw::CellBottom: m_cellDef.verticalAlignment = VerticalAlignment::Bottom; return;
+    case Kw::CellShading: m_cellDef.background = colorAt(param); return;
+    case Kw::CellPadLeft: m_cellDef.paddingLeft = clampInt(param, 0, kMaxIndent); return;
+    case Kw::CellPadTop: m_cellDef.paddingTop = clampInt(param, 0, kMaxIndent); return;
+    case Kw::CellPadRight: m_cellDef.paddingRight = clampInt(param, 0, kMaxIndent); return;
+    case Kw::CellPadBottom: m_cellDef.paddingBottom = clampInt(param, 0, kMaxIndent); return;
+    default: return;
     }
 }
 
@@ -1146,16 +1146,6 @@ std::string Paragraph::text() const
     return out;
 }
 
-std::string Document::text() const
-{
-    std::string out;
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-        if (i > 0) out += '\n';
-        for (const Run& r : paragraphs[i].runs) out += r.text;
-    }
-    return out;
-}
-
 bool isRtf(std::string_view bytes)
 {
     return bytes.substr(0, 5) == "{\\rtf";
@@ -1267,23 +1257,90 @@ std::string hyperlinkTarget(std::string_view instruction)
     return target;
 }
 
-bool isOpenableLink(std::string_view target)
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A parameter name of a mail link as a mail program reads it: percent
+// escapes decoded, letters in lower case.
+std::string mailParameterName(std::string_view name)
+{
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '%' && i + 2 < name.size() && hexValue(name[i + 1]) >= 0 && hexValue(name[i + 2]) >= 0) {
+            c = static_cast<char>(hexValue(name[i + 1]) * 16 + hexValue(name[i + 2]));
+            i += 2;
+        }
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        out += c;
+    }
+    return out;
+}
+
+// A mail link with only what a mail program may take from a document: the
+// address and the subject, body, cc and bcc parameters. Every other parameter
+// is dropped, above all attach= and attachment=, with which some mail programs
+// attach a local file. Parameters are parted wherever any mail program may
+// part them (&, ; and a further ?); a fragment is dropped.
+std::string safeMailLink(std::string_view rest)
+{
+    rest = rest.substr(0, rest.find('#'));
+    const std::size_t question = rest.find('?');
+    const std::string_view address = rest.substr(0, question);
+    if (address.empty() || address.find('@') == std::string_view::npos || address.front() == '@') return {};
+    std::string out = "mailto:";
+    out += address;
+    if (question == std::string_view::npos) return out;
+    std::string_view query = rest.substr(question + 1);
+    char separator = '?';
+    while (!query.empty()) {
+        const std::size_t end = query.find_first_of("&;?");
+        const std::string_view parameter = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+        const std::size_t equals = parameter.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string name = mailParameterName(parameter.substr(0, equals));
+        if (name != "subject" && name != "body" && name != "cc" && name != "bcc") continue;
+        out += separator;
+        out += name;
+        out += parameter.substr(equals);
+        separator = '&';
+    }
+    return out;
+}
+
+} // namespace
+
+std::string linkToOpen(std::string_view target)
 {
     for (const char ch : target) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7F) return false;
+        if (c <= 0x20 || c == 0x7F) return {};
     }
     const std::size_t colon = target.find(':');
-    if (colon == std::string_view::npos) return false;
+    if (colon == std::string_view::npos) return {};
     const std::string_view scheme = target.substr(0, colon);
     const std::string_view rest = target.substr(colon + 1);
-    if (equalsIgnoringCase(scheme, "mailto")) return rest.find('@') != std::string_view::npos && rest.front() != '@';
-    if (!equalsIgnoringCase(scheme, "http") && !equalsIgnoringCase(scheme, "https")) return false;
-    if (rest.substr(0, 2) != "//") return false;
+    if (equalsIgnoringCase(scheme, "mailto")) return safeMailLink(rest);
+    if (!equalsIgnoringCase(scheme, "http") && !equalsIgnoringCase(scheme, "https")) return {};
+    if (rest.substr(0, 2) != "//") return {};
     const std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
     const std::size_t at = authority.rfind('@');
     const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
-    return !host.empty() && host.front() != ':';
+    if (host.empty() || host.front() == ':') return {};
+    return std::string(target);
+}
+
+bool isOpenableLink(std::string_view target)
+{
+    return !linkToOpen(target).empty();
 }
 
 } // namespace kld::rtf

@@ -136,9 +136,6 @@ struct Document {
     // Read as plain text: the runs carry no formatting of their own and are
     // shown in the viewer's default font.
     bool plainText = false;
-
-    // The text of all paragraphs, joined by '\n'.
-    std::string text() const;
 };
 
 // True when the bytes start like an RTF file, with "{\rtf".
@@ -160,9 +157,14 @@ Document read(std::string_view bytes);
 // with a \\l location appended after '#'; empty when the instruction is no link.
 std::string hyperlinkTarget(std::string_view instruction);
 
-// True for the links a click may open outside the program: http and https with
-// a host, and mailto with an address. Everything else (file, javascript,
-// relative targets, control characters, spaces) is not opened.
+// What a click on a link may open outside the program: http and https with a
+// host as they stand, and mailto with an address, keeping of its parameters
+// only subject, body, cc and bcc (a mail program may attach a local file named
+// by another). Empty for everything else (file, javascript, relative targets,
+// control characters, spaces), which is not opened.
+std::string linkToOpen(std::string_view target);
+
+// True when linkToOpen gives something to open.
 bool isOpenableLink(std::string_view target);
 
 } // namespace kld::rtf

@@ -23,8 +23,6 @@ std::string joined(const std::string& folder, std::string_view name)
 
 void setDataFolders(std::vector<std::string> list) { folders() = std::move(list); }
 
-const std::vector<std::string>& dataFolders() { return folders(); }
-
 std::string dataFilePath(const std::string& inWorkingFolder, std::string_view relativeName)
 {
     if (fileExists(inWorkingFolder)) return inWorkingFolder;

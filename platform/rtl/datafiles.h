@@ -13,7 +13,6 @@ namespace kld {
 
 // The folders searched, in order, after the working folder.
 void setDataFolders(std::vector<std::string> folders);
-const std::vector<std::string>& dataFolders();
 
 // The file to open: `inWorkingFolder` when that file exists, else `relativeName`
 // in the first data folder that holds it, else `inWorkingFolder` again, so that a

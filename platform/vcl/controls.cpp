@@ -19,6 +19,12 @@
 
 namespace vcl {
 
+bool focusComesBack(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+           reason == Qt::MenuBarFocusReason;
+}
+
 void place(QWidget* w, QWidget* parent, const char* name, int left, int top, int width, int height)
 {
     w->setParent(parent);
@@ -38,6 +44,7 @@ TLabel::TLabel(QWidget* parent, const char* name, int left, int top, int width, 
     // The colour belongs to the label, not to its caption of the moment: a label
     // designed without a caption is a bare click area on the window's background.
     m_transparent = caption.empty();
+    updateColour();
     SetCaption(caption);
 }
 
@@ -46,7 +53,6 @@ std::string TLabel::Caption() const { return text().toStdString(); }
 void TLabel::SetCaption(const std::string& caption)
 {
     setText(QString::fromStdString(caption));
-    updateColour();
     labelCaptionChanged(this);
 }
 
@@ -162,8 +168,7 @@ void TEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     // Leaving the field shows the start of its text again. A drop-down menu or
     // another program taking the window's activation is not leaving the field.
-    const Qt::FocusReason r = event->reason();
-    if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) setCursorPosition(0);
+    if (!focusComesBack(event->reason())) setCursorPosition(0);
 }
 
 namespace {
@@ -292,8 +297,7 @@ bool TComboBox::eventFilter(QObject* watched, QEvent* event)
     // The field hands its focus events on to the list; leaving the list shows the
     // start of its text again (not for its own drop-down or another program).
     if (watched == lineEdit() && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) showStart();
+        if (!focusComesBack(static_cast<QFocusEvent*>(event)->reason())) showStart();
     }
     return QComboBox::eventFilter(watched, event);
 }
@@ -301,8 +305,7 @@ bool TComboBox::eventFilter(QObject* watched, QEvent* event)
 void TComboBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    const Qt::FocusReason r = event->reason();
-    if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason) showStart();
+    if (!focusComesBack(event->reason())) showStart();
 }
 
 void TComboBox::showPopup()
@@ -321,18 +324,37 @@ void TComboBox::showPopup()
 void TComboBox::userPicked(int index)
 {
     m_index = index;
-    // The picked entry is shown from its start, selected as a whole.
-    if (QLineEdit* e = lineEdit()) {
-        const int len = static_cast<int>(e->text().size());
-        e->setSelection(len, -len);
-    }
+    showPicked();
+    // A pick from the drop-down is finished by Qt after this signal: the
+    // drop-down closes and gives the field its focus and text back, which
+    // leaves the cursor at the end. The entry is shown from its start again
+    // once that is done.
+    QMetaObject::invokeMethod(this, [this] { showPicked(); }, Qt::QueuedConnection);
     announceChange();
+}
+
+void TComboBox::showPicked()
+{
+    // The picked entry is shown from its start, selected as a whole; not once
+    // the user has typed something else.
+    QLineEdit* e = lineEdit();
+    if (!e || m_index < 0 || e->text() != itemText(m_index)) return;
+    const int len = static_cast<int>(e->text().size());
+    e->setSelection(len, -len);
 }
 
 void TComboBox::userTyped(const QString& text)
 {
     // A typed text selects the entry it names exactly, or none.
     m_index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // Qt's own current entry follows a text that names one, so that the arrow
+    // keys step on from the entry typed. The text is that entry's already, so
+    // Qt leaves the field and its cursor alone. A text that names none leaves
+    // Qt's entry where it was: setting none would empty the field.
+    if (m_index >= 0 && currentIndex() != m_index) {
+        const QSignalBlocker block(this);
+        setCurrentIndex(m_index);
+    }
     announceChange();
 }
 

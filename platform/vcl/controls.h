@@ -15,6 +15,11 @@
 
 namespace vcl {
 
+// True for a focus change that is no leaving of the element: the focus goes
+// to the element's own drop-down, a menu or another program's window, and
+// comes back to the same element when that closes or the window is active again.
+bool focusComesBack(Qt::FocusReason reason);
+
 // Gives a new element its name, parent and place.
 void place(QWidget* w, QWidget* parent, const char* name, int left, int top, int width, int height);
 
@@ -105,6 +110,7 @@ private:
     void announceChange();
     // The list's content is the one a later change starts from.
     void settle();
+    void showPicked();
     int m_index = -1;
     int m_stableIndex = -1;
     QString m_stableText;

@@ -37,14 +37,24 @@ bool TFileDialog::Execute()
     return true;
 }
 
-void TFileDialog::Confirm(const std::string& chosen)
+std::string TFileDialog::FullName(const std::string& chosen) const
 {
     std::string name = chosen;
-    if (name.empty()) return;
+    if (name.empty()) return name;
     if (name.front() != kld::kPathSep)
         name = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(name))).toStdString();
     if (!DefaultExt.empty() && kld::baseName(name).find('.') == std::string::npos) name += "." + DefaultExt;
+    return name;
+}
+
+void TFileDialog::Confirm(const std::string& chosen)
+{
+    if (chosen.empty()) return;
+    const std::string name = FullName(chosen);
     FileName = name;
+    static unsigned long long confirmations = 0;
+    m_confirmedAt = ++confirmations;
+    if (NoChangeDir) return;
     // Like the classic Windows dialogs, a confirmed dialog leaves the working
     // folder where the chosen file is.
     const std::string folder = kld::folderOf(name);

@@ -15,6 +15,10 @@ public:
     std::string DefaultExt;   // appended to a name typed without an extension
     std::string InitialDir;   // written the Windows way, e.g. "c:\kld" (~/kld here)
     std::string FileName;     // the full name last confirmed
+    // Leaves the working folder where it is when a name is confirmed (the
+    // Windows dialogs' "no change dir" option). For a dialog that only writes
+    // a copy elsewhere, which must not change where the help text comes from.
+    bool NoChangeDir = false;
     // Runs the dialog; true when the user confirmed a name.
     bool Execute();
     // Takes a name as if the user had confirmed it in the dialog (a hero given on
@@ -22,12 +26,18 @@ public:
     // working folder, the default extension is added to a name without one, the
     // dialog keeps the full name and the working folder moves to its folder.
     void Confirm(const std::string& name);
+    // The full name Confirm would keep for `name`, without confirming it.
+    std::string FullName(const std::string& name) const;
+    // When the dialog was last confirmed, on one counter for all dialogs: of
+    // two dialogs, the one confirmed later has the larger number; 0: never.
+    unsigned long long ConfirmedAt() const { return m_confirmedAt; }
 
     // The folder a dialog starts in while it has no name yet: the initial folder
     // when it exists, else the user's documents folder, else the home folder.
     std::string StartFolder() const;
 private:
     FileDialogRequest::Kind m_kind;
+    unsigned long long m_confirmedAt = 0;
 };
 
 class TOpenDialog : public TFileDialog {

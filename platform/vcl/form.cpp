@@ -168,6 +168,19 @@ void TForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
+void TForm::setVisible(bool visible)
+{
+    // Read before Qt hides the window, which ends its activation.
+    const bool handOver = !visible && !m_isMain && isVisible() && isActiveWindow();
+    QMainWindow::setVisible(visible);
+    if (!handOver || !Application) return;
+    // Left to itself, the window manager gives the keyboard to the window that
+    // had it before, which may be another program's: the next Enter would go
+    // there. The main window takes it, as it does on Windows.
+    TForm* main = Application->MainForm();
+    if (main && main != this && main->isVisible() && !main->isMinimized()) main->activateWindow();
+}
+
 void TForm::closeEvent(QCloseEvent* event)
 {
     event->accept();

@@ -51,6 +51,9 @@ public:
     bool Visible() const { return isVisible(); }
     // Makes the window visible; does nothing when it already is (not raised, not moved).
     void SetVisible(bool visible);
+    // Qt's own showing and hiding: a window of this program that hides while
+    // it is active hands the activation to the main window.
+    void setVisible(bool visible) override;
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
     // Closes the window: the main window ends the program, any other is hidden.

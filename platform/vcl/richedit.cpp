@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "dialogs/rtf/rtfqt.h"
 #include "dialogs/rtf/rtfreader.h"
@@ -15,14 +16,6 @@
 namespace vcl {
 
 namespace {
-
-// Focus changes that only come back to the element that already was its
-// window's focused one: the window was activated again, or a menu or popup closed.
-bool returnsToTheSameElement(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
-           reason == Qt::MenuBarFocusReason;
-}
 
 TRichEdit::LinkOpener& linkOpener()
 {
@@ -39,8 +32,10 @@ void TRichEdit::SetLinkOpener(LinkOpener opener)
 
 void TRichEdit::ActivateLink(const QString& target)
 {
-    if (!kld::rtf::isOpenableLink(target.toStdString())) return;
-    const QUrl url(target, QUrl::StrictMode);
+    // A mail link goes on without the parameters that could attach a file.
+    const std::string open = kld::rtf::linkToOpen(target.toStdString());
+    if (open.empty()) return;
+    const QUrl url(QString::fromStdString(open), QUrl::StrictMode);
     if (!url.isValid()) return;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
@@ -91,9 +86,21 @@ TRichEdit::TRichEdit(QWidget* parent, const char* name, int left, int top, int w
 
 void TRichEdit::LoadFromBytes(std::string_view bytes)
 {
+    // The text is put together in a document of its own, which has no layout
+    // yet, and is then laid out once: keeping a layout up to date while a long
+    // text comes in costs several times as much.
+    auto* doc = new QTextDocument(this);
+    doc->setUndoRedoEnabled(false);
     // A plain text gets no character formats and so shows in the document's
-    // default font, which QTextEdit keeps equal to the element's font.
-    kld::rtf::fillDocument(*document(), kld::rtf::read(bytes));
+    // default font, the element's own.
+    doc->setDefaultFont(font());
+    kld::rtf::fillDocument(*doc, kld::rtf::read(bytes));
+    // The first document is the text control's own, which the control deletes
+    // when it gets another; a document loaded before is this element's.
+    QTextDocument* old = document();
+    const bool loadedBefore = old && old->parent() == this;
+    setDocument(doc);
+    if (loadedBefore) delete old;
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -113,7 +120,7 @@ void TRichEdit::focusInEvent(QFocusEvent* event)
 
 void TRichEdit::focusOutEvent(QFocusEvent* event)
 {
-    if (!returnsToTheSameElement(event->reason())) m_entered = false;
+    if (!focusComesBack(event->reason())) m_entered = false;
     QTextEdit::focusOutEvent(event);
 }
 

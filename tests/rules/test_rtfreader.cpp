@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dialogs/rtf/rtfreader.h"
+#include "rtf_text.h"
 #include "platform/rtl/codepage.h"
 
 namespace kld::rtf {
@@ -183,7 +184,7 @@ class RtfText : public testing::TestWithParam<TextRow> {};
 TEST_P(RtfText, GivesText)
 {
     const Document d = kld::rtf::parse(GetParam().rtf);
-    EXPECT_EQ(d.text(), GetParam().text);
+    EXPECT_EQ(kldtest::joinedText(d), GetParam().text);
     EXPECT_FALSE(d.plainText);
     expectWellFormed(d);
 }
@@ -264,7 +265,7 @@ TEST_P(RtfFormat, GivesFormat)
     const std::string rtf = "{\\rtf1\\ansi\\deff0" + std::string(kTables) + GetParam().body;
     const Document d = kld::rtf::parse(rtf);
     const kld::rtf::Run* run = findRun(d, GetParam().probe);
-    ASSERT_NE(run, nullptr) << d.text();
+    ASSERT_NE(run, nullptr) << kldtest::joinedText(d);
     EXPECT_EQ(run->format, GetParam().expected);
     expectWellFormed(d);
 }
@@ -296,7 +297,7 @@ TEST_P(RtfTables, GiveFormat)
 {
     const Document d = kld::rtf::parse(GetParam().rtf);
     const kld::rtf::Run* run = findRun(d, "X");
-    ASSERT_NE(run, nullptr) << d.text();
+    ASSERT_NE(run, nullptr) << kldtest::joinedText(d);
     EXPECT_EQ(run->format, GetParam().expected);
 }
 
@@ -372,7 +373,7 @@ TEST_P(RtfParagraphs, GiveParagraphs)
 {
     const Document d = kld::rtf::parse(GetParam().rtf);
     const auto& expected = GetParam().paragraphs;
-    ASSERT_EQ(d.paragraphs.size(), expected.size()) << d.text();
+    ASSERT_EQ(d.paragraphs.size(), expected.size()) << kldtest::joinedText(d);
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("paragraph " + std::to_string(i));
         EXPECT_EQ(d.paragraphs[i].text(), expected[i].text);
@@ -470,20 +471,20 @@ constexpr size_t kDeep = 100000;
 TEST(RtfRobustness, DeepNestingKeepsText)
 {
     const std::string rtf = "{\\rtf1 " + repeat("{", kDeep) + "tief" + repeat("}", kDeep) + " oben}";
-    EXPECT_EQ(kld::rtf::parse(rtf).text(), "tief oben");
+    EXPECT_EQ(kldtest::joinedText(kld::rtf::parse(rtf)), "tief oben");
 }
 
 TEST(RtfRobustness, DeepNestingUnclosed)
 {
     const std::string rtf = "{\\rtf1 " + repeat("{x", kDeep);
-    EXPECT_EQ(kld::rtf::parse(rtf).text(), repeat("x", kDeep));
+    EXPECT_EQ(kldtest::joinedText(kld::rtf::parse(rtf)), repeat("x", kDeep));
 }
 
 TEST(RtfRobustness, DeepFormattingRestoredAtTop)
 {
     const std::string rtf = "{\\rtf1 " + repeat("{\\b ", kDeep) + "fett" + repeat("}", kDeep) + "normal}";
     const Document d = kld::rtf::parse(rtf);
-    EXPECT_EQ(d.text(), "fettnormal");
+    EXPECT_EQ(kldtest::joinedText(d), "fettnormal");
     ASSERT_NE(findRun(d, "fett"), nullptr);
     ASSERT_NE(findRun(d, "normal"), nullptr);
     EXPECT_TRUE(findRun(d, "fett")->format.bold);
@@ -493,7 +494,7 @@ TEST(RtfRobustness, DeepFormattingRestoredAtTop)
 TEST(RtfRobustness, DeepDestinationsSkipped)
 {
     const std::string rtf = "{\\rtf1 a" + repeat("{\\*\\x ", kDeep) + "weg" + repeat("}", kDeep) + "b}";
-    EXPECT_EQ(kld::rtf::parse(rtf).text(), "ab");
+    EXPECT_EQ(kldtest::joinedText(kld::rtf::parse(rtf)), "ab");
 }
 
 TEST(RtfRobustness, ExtremeParametersClamped)
@@ -502,7 +503,7 @@ TEST(RtfRobustness, ExtremeParametersClamped)
         R"({\rtf1\fs99999999999999999999\li-99999999999999\fi99999999999999)"
         R"({\uc99999999999\u-99999999999?}\u99999999999 \cf2147483648\f-2147483649 x\par})");
     expectWellFormed(d);
-    EXPECT_EQ(d.text(), "\uFFFD\uFFFDx");
+    EXPECT_EQ(kldtest::joinedText(d), "\uFFFD\uFFFDx");
     ASSERT_EQ(d.paragraphs.size(), 1u);
     EXPECT_LT(d.paragraphs[0].leftIndent, 0);
     EXPECT_GT(d.paragraphs[0].firstLineIndent, 0);
@@ -513,7 +514,7 @@ TEST(RtfRobustness, LongControlWordsAndNames)
     const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 " + repeat("N", 100000) + ";}}\\f0\\" + repeat("z", 100000)
                             + " x}";
     const Document d = kld::rtf::parse(rtf);
-    EXPECT_EQ(d.text(), "x");
+    EXPECT_EQ(kldtest::joinedText(d), "x");
     expectWellFormed(d);
 }
 
@@ -633,7 +634,7 @@ TEST(RtfHelpFile, ShippedHelpTextReads)
     const Document d = kld::rtf::read(bytes);
     expectWellFormed(d);
     EXPECT_GT(d.paragraphs.size(), 40u);
-    const std::string text = d.text();
+    const std::string text = kldtest::joinedText(d);
     for (const char* phrase : {"Berechnen", "Werte...", "Speichern", "Laden", "Talente", "Über...", "Hilfe", "Exit",
                                "Eingabe erwartet!", "Werte zwischen 12 bis 30 erwartet!", "Erst \"Berechnen\"!",
                                "Datei überschreiben?", "ist kein gültiger Integerwert",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/rtf/rtfreader.h"
+#include "rtf_text.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_P(RtfSpacing, GivesParagraphLayout)
     const SpacingRow& row = GetParam();
     const Document d = kld::rtf::parse(row.rtf);
     const Paragraph* p = findParagraph(d, "X");
-    ASSERT_NE(p, nullptr) << d.text();
+    ASSERT_NE(p, nullptr) << kldtest::joinedText(d);
     EXPECT_EQ(p->spaceBefore, row.spaceBefore);
     EXPECT_EQ(p->spaceAfter, row.spaceAfter);
     EXPECT_EQ(p->lineSpacingRule, row.rule);
@@ -126,7 +127,7 @@ class RtfSymbolFonts : public testing::TestWithParam<SymbolRow> {};
 TEST_P(RtfSymbolFonts, BulletsBecomeUnicode)
 {
     const Document d = kld::rtf::parse(GetParam().rtf);
-    EXPECT_EQ(d.text(), GetParam().text);
+    EXPECT_EQ(kldtest::joinedText(d), GetParam().text);
     // Shown in the default font: the symbol font itself may lack them.
     for (const auto& p : d.paragraphs)
         for (const auto& r : p.runs)
@@ -362,7 +363,7 @@ TEST_P(RtfPictures, ReadAsTheFileGivesThem)
 {
     const PictureRow& row = GetParam();
     const Document d = kld::rtf::parse(row.rtf);
-    EXPECT_EQ(d.text(), row.text);
+    EXPECT_EQ(kldtest::joinedText(d), row.text);
     ASSERT_EQ(d.pictures.size(), row.pictures.size());
     for (size_t i = 0; i < row.pictures.size(); ++i) {
         SCOPED_TRACE("picture " + std::to_string(i));
@@ -463,6 +464,49 @@ TEST_P(RtfLinkOpens, OnlyWebAndMail)
 
 INSTANTIATE_TEST_SUITE_P(Table, RtfLinkOpens, testing::ValuesIn(kOpenRows), rowName<OpenRow>);
 
+// What a click on a link passes on. A mail link keeps its address and only
+// the subject, body, cc and bcc parameters: some mail programs attach a local
+// file named by attach= or attachment=, however the name is spelt.
+struct OpenedRow {
+    const char* name;
+    std::string_view target;
+    std::string_view opened;  // empty: nothing is opened
+};
+
+const OpenedRow kOpenedRows[] = {
+    {"webUnchanged", "https://example.org/pfad?attach=x#y", "https://example.org/pfad?attach=x#y"},
+    {"mailAddressOnly", "mailto:spiel@example.org", "mailto:spiel@example.org"},
+    {"mailSeveralAddresses", "mailto:a@example.org,b@example.org", "mailto:a@example.org,b@example.org"},
+    {"mailKeepsTheFourParameters", "mailto:a@example.org?subject=Held&body=Hallo%20du&cc=c@example.org&bcc=d@example.org",
+     "mailto:a@example.org?subject=Held&body=Hallo%20du&cc=c@example.org&bcc=d@example.org"},
+    {"attach", "mailto:a@example.org?attach=/home/x/.ssh/id_rsa", "mailto:a@example.org"},
+    {"attachment", "mailto:a@example.org?subject=Hi&attachment=~/.gnupg/secring.gpg", "mailto:a@example.org?subject=Hi"},
+    {"attachAfterBody", "mailto:a@example.org?body=x&attach=/etc/passwd&cc=c@example.org",
+     "mailto:a@example.org?body=x&cc=c@example.org"},
+    {"keysInAnyCase", "mailto:a@example.org?Attach=/etc/passwd&SUBJECT=Gruss&Body=b",
+     "mailto:a@example.org?subject=Gruss&body=b"},
+    {"percentEncodedKey", "mailto:a@example.org?att%61ch=/etc/passwd&%73ubject=s", "mailto:a@example.org?subject=s"},
+    {"percentEncodedUpperKey", "mailto:a@example.org?%41TTACHMENT=/etc/passwd", "mailto:a@example.org"},
+    {"secondQuestionMark", "mailto:a@example.org?subject=x?attach=/etc/passwd", "mailto:a@example.org?subject=x"},
+    {"semicolonParts", "mailto:a@example.org?subject=x;attach=/etc/passwd", "mailto:a@example.org?subject=x"},
+    {"emptyParameters", "mailto:a@example.org?&&subject=&attach", "mailto:a@example.org?subject="},
+    {"fragmentDropped", "mailto:a@example.org?subject=x#attach=/etc/passwd", "mailto:a@example.org?subject=x"},
+    {"toDropped", "mailto:a@example.org?to=b@example.org&subject=x", "mailto:a@example.org?subject=x"},
+    {"onlyToIsNoAddress", "mailto:?to=b@example.org", ""},
+    {"otherParametersDropped", "mailto:a@example.org?in-reply-to=x&X-Mailer=y&body=z", "mailto:a@example.org?body=z"},
+    {"schemeInAnyCase", "MailTo:a@example.org?ATTACH=x", "mailto:a@example.org"},
+    {"notALink", "file:///etc/passwd", ""},
+};
+
+class RtfLinkOpened : public testing::TestWithParam<OpenedRow> {};
+
+TEST_P(RtfLinkOpened, MailLinksCarryNoAttachment)
+{
+    EXPECT_EQ(kld::rtf::linkToOpen(GetParam().target), GetParam().opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RtfLinkOpened, testing::ValuesIn(kOpenedRows), rowName<OpenedRow>);
+
 struct FieldRow {
     const char* name;
     std::string rtf;
@@ -491,7 +535,7 @@ TEST_P(RtfFieldLinks, ResultCarriesTheLink)
 {
     const FieldRow& row = GetParam();
     const Document d = kld::rtf::parse(row.rtf);
-    EXPECT_EQ(d.text(), row.text);
+    EXPECT_EQ(kldtest::joinedText(d), row.text);
     const kld::rtf::Run* x = nullptr;
     for (const auto& p : d.paragraphs)
         for (const auto& r : p.runs)

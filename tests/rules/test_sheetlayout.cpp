@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -40,15 +41,34 @@ TEST(SheetLayout, EveryEntryFieldAndValuePanelIsPrintedOnce)
     EXPECT_EQ(seen.count({Field::Kind::List, static_cast<int>(kld::List::heldtk)}), 0u);
 }
 
+// The control a printed field shows, by its name on the main window.
+std::string controlName(const Field& f)
+{
+    switch (f.kind) {
+    case Field::Kind::Edit: return kld::name(static_cast<kld::Edit>(f.id));
+    case Field::Kind::Panel: return kld::name(static_cast<kld::Panel>(f.id));
+    case Field::Kind::List: return kld::name(static_cast<kld::List>(f.id));
+    }
+    return {};
+}
+
 TEST(SheetLayout, OnlyTheComputedValuesAreShadedAndEveryFieldHasACaption)
 {
+    // The panels that "Berechnen" fills in, by name; the rolled age (altk) is
+    // a panel too, but no computed value.
+    const std::set<std::string> computed = {
+        "stk",  "insk", "tragk", "kfk",  "zpk",  "rz1k", "rz2k", "rz3k", "rz4k", "vipk", "kappk", "awk",  "vwk",
+        "kapk", "bek",  "giwk",  "zapk", "mkzk", "bspk", "kkbk", "vw2k", "mawk", "gewk", "geldk", "bazpk"};
+    std::set<std::string> shaded;
     for (const kld::print::Group& g : kld::print::sheetGroups()) {
         for (const Field& f : g.fields) {
-            const bool computed = f.kind == Field::Kind::Panel && f.id < kld::kValuePanelCount;
-            EXPECT_EQ(f.derived(), computed) << g.heading << " " << f.caption();
+            const std::string name = controlName(f);
+            EXPECT_EQ(f.derived(), computed.count(name) == 1) << g.heading << " " << name;
+            if (f.derived()) shaded.insert(name);
             EXPECT_STRNE(f.caption(), "") << g.heading;
         }
     }
+    EXPECT_EQ(shaded, computed);
 }
 
 TEST(SheetLayout, TableGroupsNameEveryRowAndColumn)
@@ -70,6 +90,7 @@ TEST(SheetLayout, NoticesAreOneShortLine)
         EXPECT_LE(kld::print::textWidth(notice), 80u) << notice;
     }
     EXPECT_EQ(kld::print::stoppedNotice("Eingabe erwartet!"), "Berechnung abgebrochen: Eingabe erwartet!");
+    EXPECT_STREQ(kld::print::kNotCalculatedNotice, "Nicht berechnet – die grau hinterlegten Werte können veraltet sein.");
 }
 
 } // namespace

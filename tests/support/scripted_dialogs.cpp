@@ -33,14 +33,19 @@ std::optional<std::string> ScriptedDialogs::fileDialog(const vcl::FileDialogRequ
 namespace {
 
 // The pages as an A4 PDF at a printer's resolution.
-void paintPdf(QIODevice& out, const vcl::PrintRequest& request)
+void paintPdf(QPdfWriter& writer, const vcl::PrintRequest& request)
 {
-    QPdfWriter writer(&out);
     writer.setResolution(300);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5),
                                      QPageLayout::Millimeter));
     writer.setTitle(QString::fromStdString(request.title));
     request.paint(writer);
+}
+
+void paintPdf(QIODevice& out, const vcl::PrintRequest& request)
+{
+    QPdfWriter writer(&out);
+    paintPdf(writer, request);
 }
 
 } // namespace
@@ -59,8 +64,19 @@ bool ScriptedDialogs::printPreview(const vcl::PrintRequest& request)
     const std::optional<std::string> target = prints.front();
     prints.pop_front();
     if (!target) return false;
+    if (printerFault == PrinterFault::CannotBegin) {
+        // A writer whose file cannot be created: its painter cannot begin.
+        QPdfWriter writer(QString::fromStdString(*target) + QStringLiteral("/fehlt/x.pdf"));
+        paintPdf(writer, request);
+        return true;
+    }
     QFile file(QString::fromStdString(*target));
     if (!file.open(QIODevice::WriteOnly)) return false;
+    if (printerFault == PrinterFault::RefusesPage) {
+        PageRefusingPdfWriter writer(&file);
+        paintPdf(writer, request);
+        return true;
+    }
     paintPdf(file, request);
     return true;
 }

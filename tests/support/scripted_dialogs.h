@@ -7,9 +7,19 @@
 #include <string>
 #include <vector>
 
+#include <QPdfWriter>
+
 #include "platform/vcl/dialogservice.h"
 
 namespace kldtest {
+
+// A PDF writer that refuses every new page, as a printer that ran out of
+// paper or memory does.
+class PageRefusingPdfWriter : public QPdfWriter {
+public:
+    using QPdfWriter::QPdfWriter;
+    bool newPage() override { return false; }
+};
 
 class ScriptedDialogs : public vcl::DialogService {
 public:
@@ -30,6 +40,9 @@ public:
 
     // Output files for the next print previews' print button; std::nullopt cancels.
     std::deque<std::optional<std::string>> prints;
+    // How the printer of the print button fails, as a real one can.
+    enum class PrinterFault { None, CannotBegin, RefusesPage };
+    PrinterFault printerFault = PrinterFault::None;
 
     std::vector<vcl::MessageBoxRequest> boxes;
     std::vector<vcl::FileDialogRequest> fileRequests;

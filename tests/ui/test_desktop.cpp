@@ -358,18 +358,23 @@ TEST_F(OpenHero, ArgumentLoadsAsLadenWithThatNameAndTheDialogProposesIt)
     EXPECT_EQ(KldU4::werte.berechnet, true);
 }
 
-TEST_F(OpenHero, BadFilesGiveTheMessagesOfLaden)
+// A hero named on the command line that is not there is reported, and the
+// sheet stays as at start, not calculated; the open dialog and the working
+// folder stay too. A file that is there but bad gives the messages of "&Laden".
+TEST_F(OpenHero, MissingHeroIsReportedAndBadFilesGiveTheMessagesOfLaden)
 {
     struct Case {
         const char* what;
         const char* name;
         std::string bytes;  // written unless empty
+        bool missing;       // no file of that name
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        {"missing: nothing said", "fehlt.kld", "", {}},
-        {"short", "kurz.kld", hero(20).substr(0, 100), {"Versuch hinter dem Dateiende zu lesen."}},
-        {"a folder of that name", "ordner.kld", "", {}},
+        {"missing", "fehlt.kld", "", true, {"Datei nicht gefunden: " + path("fehlt.kld")}},
+        {"missing, named without extension", "fehlt", "", true, {"Datei nicht gefunden: " + path("fehlt.kld")}},
+        {"a folder of that name", "ordner.kld", "", true, {"Datei nicht gefunden: " + path("ordner.kld")}},
+        {"short", "kurz.kld", hero(20).substr(0, 100), false, {"Versuch hinter dem Dateiende zu lesen."}},
     };
     fs::create_directories(path("ordner.kld"));
     start();
@@ -378,12 +383,24 @@ TEST_F(OpenHero, BadFilesGiveTheMessagesOfLaden)
         if (!c.bytes.empty()) writeFile(c.name, c.bytes);
         dialogs.boxes.clear();
         KldU4::werte.berechnet = false;
+        f1->OpenDialog1.FileName.clear();
         kld::openHero(path(c.name));
         EXPECT_EQ(dialogs.texts(), c.boxes);
         EXPECT_EQ(f1->readControls(), kld::startSheet());
-        EXPECT_TRUE(KldU4::werte.berechnet);
-        EXPECT_EQ(f1->OpenDialog1.FileName, path(c.name));
+        EXPECT_EQ(KldU4::werte.berechnet, !c.missing);
+        EXPECT_EQ(f1->OpenDialog1.FileName, c.missing ? "" : path(c.name));
+        if (c.missing) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].caption, "Warnung");
+            EXPECT_EQ(dialogs.boxes[0].icon, vcl::MsgIcon::Exclamation);
+            EXPECT_EQ(dialogs.boxes[0].buttons, vcl::MsgButtons::Ok);
+        }
     }
+    // A missing hero in another folder leaves the working folder alone.
+    const std::string before = kld::currentDir();
+    fs::create_directories(path("anderswo"));
+    kld::openHero(path("anderswo/fehlt.kld"));
+    EXPECT_EQ(kld::currentDir(), before);
 }
 
 TEST_F(OpenHero, UnreadableFileGivesTheAccessError)

@@ -303,17 +303,21 @@ INSTANTIATE_TEST_SUITE_P(HelpContents, HelpText, ::testing::ValuesIn(kTexts),
 
 // The working folder at the first showing decides which help text is read; a
 // confirmed file dialog leaves it at the chosen file's folder.
+enum class Dialog { Open, Save, Pdf };
+
 struct FolderCase {
     const char* name;
-    bool save;                        // the save dialog, else the open dialog
+    Dialog dialog;
     std::optional<std::string> file;  // the answer, relative to the test's folder; none cancels
     const char* expected;
 };
 
 const FolderCase kFolders[] = {
-    {"OpenDialogConfirmed", false, "anderswo/held.kld", "Hilfe aus dem anderen Ordner"},
-    {"SaveDialogConfirmed", true, "anderswo/neu", "Hilfe aus dem anderen Ordner"},
-    {"OpenDialogCancelled", false, std::nullopt, "Willkommen!"},
+    {"OpenDialogConfirmed", Dialog::Open, "anderswo/held.kld", "Hilfe aus dem anderen Ordner"},
+    {"SaveDialogConfirmed", Dialog::Save, "anderswo/neu", "Hilfe aus dem anderen Ordner"},
+    {"OpenDialogCancelled", Dialog::Open, std::nullopt, "Willkommen!"},
+    // A PDF written elsewhere is no save of the hero: the help text stays.
+    {"PdfDialogConfirmed", Dialog::Pdf, "anderswo/bogen", "Willkommen!"},
 };
 
 class HelpWorkingFolder : public HelpWindow, public ::testing::WithParamInterface<FolderCase> {};
@@ -324,8 +328,10 @@ TEST_P(HelpWorkingFolder, DecidesWhichTextIsRead)
     writeFile("anderswo/" + kHelp, "Hilfe aus dem anderen Ordner");
     start();
     dialogs.files.push_back(c.file ? std::optional<std::string>(path(*c.file)) : std::nullopt);
-    const bool confirmed = c.save ? f1->SaveDialog1.Execute() : f1->OpenDialog1.Execute();
-    EXPECT_EQ(confirmed, c.file.has_value());
+    vcl::TFileDialog& dialog = c.dialog == Dialog::Open   ? static_cast<vcl::TFileDialog&>(f1->OpenDialog1)
+                               : c.dialog == Dialog::Save ? static_cast<vcl::TFileDialog&>(f1->SaveDialog1)
+                                                          : static_cast<vcl::TFileDialog&>(f1->SaveDialog2);
+    EXPECT_EQ(dialog.Execute(), c.file.has_value());
     showHelp();
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(shown().contains(QString::fromUtf8(c.expected))) << shown().left(80).toStdString();

@@ -5,11 +5,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <regex>
 #include <sys/stat.h>
 
 #include "creation/heroclasses.h"
+#include "platform/rtl/paths.h"
 #include "print/sheetlayout.h"
+#include "print/sheetpainter.h"
 #include "support/program_fixture.h"
 
 namespace kldtest {
@@ -42,8 +48,8 @@ class PrintCommands : public SheetCommandTest {
 protected:
     void SetUp() override
     {
-        if (!haveTools()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
         SheetCommandTest::SetUp();
+        ASSERT_TRUE(haveTools()) << "pdftotext and pdfinfo (poppler-utils, scripts/deps.sh test) are needed";
     }
 
     // Types a talent value and stores it with the talents window's "&Exit".
@@ -179,7 +185,9 @@ TEST_P(CalculatedMarker, PrintsTheLineOnlyWhenNotCalculated)
     const std::string t = text(exportPdf("bogen.pdf"));
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(t.find(kNotCalculated) != std::string::npos, c.marked) << t;
-    EXPECT_EQ(t.find(kld::print::kNotCalculatedNotice) != std::string::npos, c.marked);
+    // The whole line as the README gives it.
+    EXPECT_EQ(t.find("Nicht berechnet – die grau hinterlegten Werte können veraltet sein.") != std::string::npos,
+              c.marked);
     expectSheetAsOnScreen(t);
 }
 
@@ -252,6 +260,107 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PdfFailure{"readOnlyFile", "bogen.pdf", true, "Dateizugriff verweigert."},
                       PdfFailure{"missingFolder", "fehlt/bogen.pdf", false, "Ungültiger Dateiname."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A PDF that cannot be drawn, because its painter cannot begin or a new page
+// fails, is reported like a failed write, and an older PDF of that name stays.
+struct DrawingFailure {
+    const char* name;
+    std::function<std::unique_ptr<QPdfWriter>(QIODevice&, const std::string& folder)> writer;
+};
+
+class PdfDrawingFailures : public PrintCommands, public ::testing::WithParamInterface<DrawingFailure> {
+protected:
+    void TearDown() override
+    {
+        kld::print::setPdfWriterFactory({});
+        PrintCommands::TearDown();
+    }
+};
+
+TEST_P(PdfDrawingFailures, ReportTheIoErrorAndKeepTheOldFile)
+{
+    start();
+    writeFile("bogen.pdf", "old");
+    const std::string folder = dir();
+    kld::print::setPdfWriterFactory([&](QIODevice& out) { return GetParam().writer(out, folder); });
+    dialogs.answers.push_back(vcl::MsgResult::Yes);
+    exportPdf("bogen.pdf");
+    ASSERT_EQ(dialogs.boxes.size(), 2u) << "the overwrite question, then the failure";
+    EXPECT_EQ(dialogs.boxes[1].text, "Zu wenig Speicherplatz.");
+    EXPECT_EQ(dialogs.boxes[1].icon, vcl::MsgIcon::Stop);
+    EXPECT_EQ(readFile("bogen.pdf"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PdfDrawingFailures,
+    ::testing::Values(
+        DrawingFailure{"painterCannotBegin",
+                       [](QIODevice&, const std::string& folder) {
+                           return std::make_unique<QPdfWriter>(QString::fromStdString(folder + "/fehlt/x.pdf"));
+                       }},
+        DrawingFailure{"newPageFails",
+                       [](QIODevice& out, const std::string&) -> std::unique_ptr<QPdfWriter> {
+                           return std::make_unique<PageRefusingPdfWriter>(&out);
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PrinterFailure {
+    const char* name;
+    ScriptedDialogs::PrinterFault fault;
+};
+
+class PrinterFailures : public PrintCommands, public ::testing::WithParamInterface<PrinterFailure> {};
+
+TEST_P(PrinterFailures, ReportTheIoErrorOnceThePreviewCloses)
+{
+    start();
+    dialogs.printerFault = GetParam().fault;
+    dialogs.prints.push_back(path("gedruckt.pdf"));
+    f1->Drucken1->Click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Zu wenig Speicherplatz.");
+    EXPECT_EQ(dialogs.boxes[0].icon, vcl::MsgIcon::Stop);
+    // The preview itself was drawn.
+    ASSERT_EQ(dialogs.previews.size(), 1u);
+    EXPECT_EQ(dialogs.previews[0].substr(0, 5), "%PDF-");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrinterFailures,
+                         ::testing::Values(PrinterFailure{"cannotBegin", ScriptedDialogs::PrinterFault::CannotBegin},
+                                           PrinterFailure{"refusesPage", ScriptedDialogs::PrinterFault::RefusesPage}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "Als PDF speichern..." proposes the hero's name after a save or load, in the
+// hero's folder; before either, the start folder. A PDF confirmed after that
+// is proposed again until the next save or load. Neither moves the working folder.
+TEST_F(PrintCommands, PdfDialogProposesTheHerosName)
+{
+    start();
+    const auto proposal = [&] {
+        dialogs.files.push_back(std::nullopt);
+        f1->AlsPDFspeichern1->Click();
+        return std::make_pair(dialogs.fileRequests.back().fileName, dialogs.fileRequests.back().folder);
+    };
+    EXPECT_EQ(proposal(), std::make_pair(std::string(), f1->SaveDialog2.StartFolder()));
+
+    fillAndCalculate();
+    std::filesystem::create_directories(path("helden"));
+    dialogs.files.push_back(path("helden/barde"));
+    f1->Speichern1->Click();
+    ASSERT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(proposal(), std::make_pair(path("helden/barde.pdf"), path("helden")));
+
+    exportPdf("bogen.pdf");
+    EXPECT_EQ(kld::currentDir(), path("helden")) << "the PDF moved the working folder";
+    EXPECT_EQ(proposal(), std::make_pair(path("bogen.pdf"), dir()));
+
+    std::filesystem::create_directories(path("andere"));
+    std::filesystem::copy_file(path("helden/barde.kld"), path("andere/zweiter.kld"));
+    dialogs.files.push_back(path("andere/zweiter.kld"));
+    f1->Laden1->Click();
+    EXPECT_EQ(proposal(), std::make_pair(path("andere/zweiter.pdf"), path("andere")));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
 
 TEST_F(PrintCommands, PrintShowsThePreviewAndPrintsTheSameSheet)
 {

@@ -217,17 +217,30 @@ TEST(RichTextTable, LibreOfficeTableWithGridWidthsAndAlignment)
     EXPECT_EQ(QTextCursor(after).currentTable(), nullptr);
 }
 
+std::vector<QTextTable*> tablesOf(QTextDocument& doc)
+{
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) tables.push_back(t);
+    return tables;
+}
+
+// Each row gets the cells it defines: a row of one cell after a row of three
+// is a table of its own, not a row of three with two made-up cells.
 TEST(RichTextTable, RowsOfDifferentLengthAndTextAround)
 {
     const auto doc = documentOf(
         R"({\rtf1 vorher\par\trowd\cellx1500\cellx3000\cellx4500\intbl a\cell b\cell c\cell\row)"
         R"(\trowd\cellx1500\intbl d\cell\row\pard nachher\par})");
-    QTextTable* t = firstTable(*doc);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->rows(), 2);
+    const std::vector<QTextTable*> tables = tablesOf(*doc);
+    ASSERT_EQ(tables.size(), 2u);
+    QTextTable* t = tables[0];
+    EXPECT_EQ(t->rows(), 1);
     EXPECT_EQ(t->columns(), 3);
-    EXPECT_EQ(cellText(t, 1, 0), "d");
-    EXPECT_EQ(cellText(t, 1, 2), "");
+    EXPECT_EQ(cellText(t, 0, 2), "c");
+    EXPECT_EQ(tables[1]->rows(), 1);
+    EXPECT_EQ(tables[1]->columns(), 1);
+    EXPECT_EQ(cellText(tables[1], 0, 0), "d");
     EXPECT_EQ(doc->begin().text(), "vorher");
     EXPECT_EQ(doc->lastBlock().text(), "nachher");
     const QList<QTextLength> widths = t->format().columnWidthConstraints();

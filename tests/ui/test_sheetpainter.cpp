@@ -75,8 +75,8 @@ class PaperSizes : public ::testing::TestWithParam<Paper> {};
 
 TEST_P(PaperSizes, SheetFillsThePrintableAreaAndStaysInside)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        << "pdftotext (poppler-utils, scripts/deps.sh test) is needed";
     const Paper& c = GetParam();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("bogen.pdf"));
@@ -85,7 +85,7 @@ TEST_P(PaperSizes, SheetFillsThePrintableAreaAndStaysInside)
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(c.size), c.orientation,
                                          QMarginsF(c.margin, c.margin, c.margin, c.margin), QPageLayout::Millimeter));
-        kld::print::paintSheet(writer, sampleSheet());
+        ASSERT_TRUE(kld::print::paintSheet(writer, sampleSheet()));
     }
     const std::vector<Page> pages = wordsOf(pdf);
     ASSERT_EQ(pages.size(), static_cast<size_t>(kld::print::kPageCount));

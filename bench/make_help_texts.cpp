@@ -1,0 +1,38 @@
+// Writes the help texts with which the help window's cost is measured, each
+// into a folder of its own as "Update V 1.26.txt", so that the program started
+// in that folder shows it:
+//   plain      the table as plain text, 2,000 tab-separated lines
+//   writer     one table of 2,000 rows x 5 columns as a word processor saves it
+//   ragged     one row of 63 cells, then 4,000 rows of \cell\row
+//   ragged110k the same with 110,000 rows
+//   pictures   eight PNG pictures of 5,000 x 5,000 plain pixels, each 1 inch wide
+// Usage: kld_make_help_texts FOLDER
+#include <QGuiApplication>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/help_texts.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("Aufruf: kld_make_help_texts ORDNER\n", stderr);
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    namespace ht = kldtest::helptexts;
+    const std::filesystem::path root = argv[1];
+    const auto put = [&](const char* name, const std::string& bytes) {
+        std::filesystem::create_directories(root / name);
+        std::ofstream(root / name / "Update V 1.26.txt", std::ios::binary) << bytes;
+        std::printf("%-11s %9zu bytes\n", name, bytes.size());
+    };
+    put("plain", ht::plainTable(2000, 5));
+    put("writer", ht::writerTable(2000, 5));
+    put("ragged", ht::raggedTable(63, 4000));
+    put("ragged110k", ht::raggedTable(63, 110000));
+    put("pictures", ht::pictures(8, 5000, 5000, 1440));
+    return 0;
+}

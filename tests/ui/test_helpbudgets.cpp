@@ -1,0 +1,287 @@
+// What a help text may cost: honest and hostile help texts through the real
+// reader and document builder, each bounded by the budgets the builder counts
+// (table cells laid out, picture pixels decoded), and checked against what
+// the built document really holds.
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextTable>
+#include <QUrl>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dialogs/rtf/rtfqt.h"
+#include "dialogs/rtf/rtfreader.h"
+#include "platform/vcl/richedit.h"
+#include "support/help_texts.h"
+
+namespace {
+
+namespace ht = kldtest::helptexts;
+using kld::rtf::BuildCost;
+
+constexpr double kDpi = 96.0;  // twips / 15 = pixels
+
+std::string fixture(const char* name)
+{
+    std::ifstream in(std::string(KLD_SOURCE_DIR "/tests/fixtures/rtf/") + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// A PNG whose header claims width x height pixels; the picture data is a
+// single pixel's, so it costs nothing to carry and reading its size is cheap.
+std::string claimedPng(std::uint32_t width, std::uint32_t height)
+{
+    std::string bytes = ht::png(1, 1, Qt::red);
+    // The IHDR chunk follows the 8-byte signature: length, type, 13 bytes of
+    // data (width and height first), CRC over type and data.
+    putBigEndian(bytes, 16, width);
+    putBigEndian(bytes, 20, height);
+    putBigEndian(bytes, 29, crc32(bytes.substr(12, 17)));
+    return bytes;
+}
+
+std::string pictureRtf(const std::string& png, const std::string& words)
+{
+    return "{\\rtf1 vor {\\pict\\pngblip" + words + " " + ht::hex(png) + "} nach}";
+}
+
+// The same picture shown at `count` different sizes, 1 to `count` inches wide.
+std::string atSizes(const std::string& png, int count)
+{
+    std::string out = "{\\rtf1 ";
+    for (int i = 1; i <= count; ++i)
+        out += "{\\pict\\pngblip\\picwgoal" + std::to_string(1440 * i) + "\\pichgoal" + std::to_string(1440 * i) +
+               " " + ht::hex(png) + "}";
+    return out + "}";
+}
+
+struct Built {
+    std::unique_ptr<QTextDocument> doc = std::make_unique<QTextDocument>();
+    BuildCost cost;
+};
+
+Built build(const std::string& bytes)
+{
+    Built b;
+    b.cost = kld::rtf::fillDocument(*b.doc, kld::rtf::read(bytes), kDpi);
+    return b;
+}
+
+std::vector<QTextTable*> tablesOf(const QTextDocument& doc)
+{
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) tables.push_back(t);
+    return tables;
+}
+
+struct ObjectSeen {
+    bool frame;  // an empty frame, else an image
+    double width, height;
+    QSize decoded;  // the image resource's size; empty for a frame
+};
+
+std::vector<ObjectSeen> objectsOf(const QTextDocument& doc)
+{
+    std::vector<ObjectSeen> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) {
+                const QTextImageFormat i = f.toImageFormat();
+                out.push_back({false, i.width(), i.height(),
+                               doc.resource(QTextDocument::ImageResource, QUrl(i.name())).value<QImage>().size()});
+            } else if (f.objectType() > QTextFormat::UserObject) {
+                out.push_back({true, f.doubleProperty(QTextFormat::ImageWidth),
+                               f.doubleProperty(QTextFormat::ImageHeight), QSize()});
+            }
+        }
+    return out;
+}
+
+struct BudgetCase {
+    const char* name;
+    std::function<std::string()> bytes;
+    long long cells;       // table cells laid out
+    int tables;            // laid-out tables
+    int rowsAsText;        // rows shown as lines of text
+    long long decoded;     // picture pixels decoded
+    int frames;            // pictures shown as empty frames
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr long long kBig = 3000LL * 3000;  // pixels of one picture of the budget case
+
+const BudgetCase kCases[] = {
+    // Honest texts.
+    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 3, 0, 0, 0},
+    {"WriterFixtureWithNestedTable", [] { return fixture("table.rtf"); }, 4, 1, 0, 0, 0},
+    // One PNG and one JPEG of 12 x 6 pixels.
+    {"WriterFixturePictures", [] { return fixture("media.rtf"); }, 0, 0, 0, 2 * 12 * 6, 0},
+    {"PhotoShownSmall", [] { return pictureRtf(ht::png(2000, 1500, Qt::darkGreen), "\\picwgoal1440\\pichgoal1080"); },
+     0, 0, 0, 2000 * 1500, 0},
+    // Hostile texts.
+    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000); }, 63 + 4000, 1 + 40, 0, 0, 0},
+    {"SingleCellsPastTheCellBudget", [] { return ht::raggedTable(63, static_cast<int>(kld::rtf::kMaxTableCells)); },
+     kld::rtf::kMaxTableCells, 1 + 400, 63, 0, 0},
+    {"HugePictureShownSmall", [] { return pictureRtf(claimedPng(10000, 10000), "\\picwgoal1440\\pichgoal1440"); },
+     0, 0, 0, 0, 1},
+    {"ScaledFarBeyondTheScreen", [] { return pictureRtf(claimedPng(999999, 100), "\\picscalex10000\\picscaley10000"); },
+     0, 0, 0, 0, 1},
+    // One picture shown at eight sizes is decoded at each of them.
+    {"PicturesPastThePixelBudget", [] { return atSizes(ht::png(3000, 3000, Qt::darkBlue), 8); }, 0, 0, 0, 7 * kBig, 1},
+};
+
+class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
+{
+    const BudgetCase& c = GetParam();
+    const Built b = build(c.bytes());
+    EXPECT_EQ(b.cost.tableCells, c.cells);
+    EXPECT_EQ(b.cost.tables, c.tables);
+    EXPECT_EQ(b.cost.rowsAsText, c.rowsAsText);
+    EXPECT_EQ(b.cost.decodedPixels, c.decoded);
+    EXPECT_EQ(b.cost.pictureFrames, c.frames);
+    EXPECT_LE(b.cost.tableCells, kld::rtf::kMaxTableCells);
+    EXPECT_LE(b.cost.decodedPixels, kld::rtf::kMaxDecodedPixels);
+
+    // The counts are what the document holds: its tables and their cells,
+    // the pixels of its pictures, its frames.
+    long long cells = 0;
+    const std::vector<QTextTable*> tables = tablesOf(*b.doc);
+    for (const QTextTable* t : tables) {
+        cells += static_cast<long long>(t->rows()) * t->columns();
+        EXPECT_LE(t->rows(), kld::rtf::kMaxRowsPerTable);
+    }
+    EXPECT_EQ(cells, b.cost.tableCells);
+    EXPECT_EQ(static_cast<int>(tables.size()), b.cost.tables);
+    long long kept = 0;
+    int frames = 0;
+    for (const ObjectSeen& o : objectsOf(*b.doc)) {
+        EXPECT_LE(o.width, kld::rtf::kMaxPictureSide);
+        EXPECT_LE(o.height, kld::rtf::kMaxPictureSide);
+        if (o.frame) {
+            ++frames;
+            continue;
+        }
+        // Kept no larger than shown (rounded up to whole pixels).
+        EXPECT_LE(o.decoded.width(), std::ceil(o.width));
+        EXPECT_LE(o.decoded.height(), std::ceil(o.height));
+        kept += static_cast<long long>(o.decoded.width()) * o.decoded.height();
+    }
+    EXPECT_EQ(frames, b.cost.pictureFrames);
+    EXPECT_LE(kept, b.cost.keptPixels) << "a picture shown twice at one size is held once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HelpTextBudgets, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Past the cell budget nothing is lost from view: each further row is a line
+// with its cells parted by tabs (an empty cell leaves two tabs side by side)
+// and the paragraphs of a cell parted by a space.
+TEST(HelpTextBudget, RowsPastTheCellBudgetGoOnAsTabSeparatedLines)
+{
+    const int rows = static_cast<int>(kld::rtf::kMaxTableCells / 3) + 2;
+    std::string rtf = "{\\rtf1 vorher\\par\\trowd\\cellx1000\\cellx2000\\cellx3000";
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        rtf += "\\pard\\intbl a" + n + "\\cell\\cell c" + n + " eins\\par zwei\\cell\\row";
+    }
+    rtf += "\\pard danach\\par}";
+    const Built b = build(rtf);
+    EXPECT_EQ(b.cost.tableCells, kld::rtf::kMaxTableCells / 3 * 3);
+    EXPECT_EQ(b.cost.rowsAsText, 2);
+    QTextBlock last = b.doc->lastBlock();
+    EXPECT_EQ(last.text(), "danach");
+    last = last.previous();
+    const std::string n = std::to_string(rows);
+    EXPECT_EQ(last.text().toStdString(), "a" + n + "\t\tc" + n + " eins zwei");
+    EXPECT_EQ(QTextCursor(last).currentTable(), nullptr);
+    EXPECT_EQ(last.previous().text().toStdString(), "a" + std::to_string(rows - 1) + "\t\tc" +
+                                                       std::to_string(rows - 1) + " eins zwei");
+}
+
+// A long table is laid out as consecutive tables of at most
+// kMaxRowsPerTable rows, which read as one: every row in order, nothing
+// between them, their column widths alike.
+TEST(HelpTextBudget, LongTableReadsAsOne)
+{
+    const Built b = build(ht::writerTable(250, 2));
+    const std::vector<QTextTable*> tables = tablesOf(*b.doc);
+    ASSERT_EQ(tables.size(), 3u);
+    int row = 0;
+    b.doc->setTextWidth(600);
+    double bottom = -1;
+    for (QTextTable* t : tables) {
+        for (int r = 0; r < t->rows(); ++r, ++row) {
+            QTextCursor c = t->cellAt(r, 1).firstCursorPosition();
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            EXPECT_EQ(c.selectedText().toStdString(), "Zeile " + std::to_string(row + 1) + ", Spalte 2");
+        }
+        EXPECT_EQ(t->format().columnWidthConstraints(), tables[0]->format().columnWidthConstraints());
+        const QRectF rect = b.doc->documentLayout()->frameBoundingRect(t);
+        if (bottom >= 0) EXPECT_NEAR(rect.top(), bottom, 1.0) << "a gap between the parts of one table";
+        bottom = rect.bottom();
+    }
+    EXPECT_EQ(row, 250);
+}
+
+// A picture past the pixel budget is an empty frame of the size it would
+// have had; the text around it stays.
+TEST(HelpTextBudget, PicturePastTheBudgetIsAnEmptyFrameOfItsSize)
+{
+    const Built b = build(pictureRtf(claimedPng(10000, 10000), "\\picwgoal2880\\pichgoal1440"));
+    const std::vector<ObjectSeen> objects = objectsOf(*b.doc);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_TRUE(objects[0].frame);
+    EXPECT_DOUBLE_EQ(objects[0].width, 192);
+    EXPECT_DOUBLE_EQ(objects[0].height, 96);
+    EXPECT_EQ(b.doc->toPlainText(), QString("vor %1 nach").arg(QChar(QChar::ObjectReplacementCharacter)));
+    // The frame is laid out at its size.
+    b.doc->setTextWidth(600);
+    EXPECT_GE(b.doc->documentLayout()->blockBoundingRect(b.doc->begin()).height(), 96);
+}
+
+// The help window's text area loads into a document of its own; the frame
+// keeps its size there, and the plain text its font.
+TEST(HelpTextBudget, TextAreaLaysOutTheFrameAndKeepsItsFont)
+{
+    vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, 477, 450);
+    area.LoadFromBytes("erst einfach");
+    EXPECT_EQ(area.document()->defaultFont(), area.font());
+    area.LoadFromBytes(pictureRtf(claimedPng(10000, 10000), "\\picwgoal2880\\pichgoal1440"));
+    QTextDocument* doc = area.document();
+    EXPECT_GE(doc->documentLayout()->blockBoundingRect(doc->begin()).height(), 96);
+    EXPECT_EQ(doc->toPlainText(), QString("vor %1 nach").arg(QChar(QChar::ObjectReplacementCharacter)));
+    EXPECT_FALSE(doc->isUndoRedoEnabled());
+}
+
+} // namespace
