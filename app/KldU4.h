@@ -134,6 +134,11 @@ private:
     std::string heldDatei() const;
     std::string m_heldDatei;
     kld::CharRecords m_heldRecords{};
+    // While the sheet is not calculated: the "Erst "Berechnen"!" box, the focus
+    // on "Berechnen", and false. A save and a copy as text need calculated values.
+    bool erstBerechnet();
+    // True when the file does not exist yet or the player agrees to replace it.
+    bool darfUeberschreiben(const std::string& fileName);
     // The body of "&Laden" for the name the open dialog holds.
     void ladeHeld();
     void buildLayout();

@@ -20,21 +20,29 @@ void TForm1::Speichern1Click()
         kld::writeFileAtomically(kld::talentFileName(charFile), kld::talentBytesToSave(KldU3::tal), 1);
     };
 
-    if (!KldU4::werte.berechnet) {
-        vcl::Application->MessageBox("Erst \"Berechnen\"!", "Warnung", vcl::MsgIcon::Exclamation);
-        Button2->SetFocus();
-        return;
-    }
+    if (!erstBerechnet()) return;
     if (!SaveDialog1.Execute()) return;
     const std::string fileName = SaveDialog1.FileName;
-    if (kld::fileExists(fileName) &&
-        vcl::Application->MessageBox("Datei überschreiben?", "Warnung!", vcl::MsgIcon::Exclamation,
-                                     vcl::MsgButtons::YesNo) != vcl::MsgResult::Yes)
-        return;
+    if (!darfUeberschreiben(fileName)) return;
     const kld::CharRecords records = speicherwerte();
     kld::writeFileAtomically(fileName, kld::recordsToBytes(records), 4);
     notiereHeld(fileName);
     if (KldU4::werte.talente) speichertalente(fileName);
+}
+
+bool TForm1::erstBerechnet()
+{
+    if (KldU4::werte.berechnet) return true;
+    vcl::Application->MessageBox("Erst \"Berechnen\"!", "Warnung", vcl::MsgIcon::Exclamation);
+    Button2->SetFocus();
+    return false;
+}
+
+bool TForm1::darfUeberschreiben(const std::string& fileName)
+{
+    return !kld::fileExists(fileName) ||
+           vcl::Application->MessageBox("Datei überschreiben?", "Warnung!", vcl::MsgIcon::Exclamation,
+                                        vcl::MsgButtons::YesNo) == vcl::MsgResult::Yes;
 }
 
 void TForm1::Laden1Click()

@@ -78,10 +78,7 @@ void TForm1::AlsPDFspeichern1Click()
         SaveDialog2.FileName = withExtension(hero.FileName, "pdf");
     if (!SaveDialog2.Execute()) return;
     const std::string fileName = SaveDialog2.FileName;
-    if (kld::fileExists(fileName) &&
-        vcl::Application->MessageBox("Datei überschreiben?", "Warnung!", vcl::MsgIcon::Exclamation,
-                                     vcl::MsgButtons::YesNo) != vcl::MsgResult::Yes)
-        return;
+    if (!darfUeberschreiben(fileName)) return;
     // The whole PDF is drawn in memory first and then replaces the file in one
     // step, so a failed drawing or write keeps the old file and reports like a save.
     kld::writeFileAtomically(fileName, kld::print::sheetPdf(printedSheet()), 0);
@@ -116,11 +113,7 @@ std::string TForm1::heldDatei() const
 void TForm1::AlsTextkopieren1Click()
 {
     // The text a player posts must hold calculated values, as a saved file does.
-    if (!KldU4::werte.berechnet) {
-        vcl::Application->MessageBox("Erst \"Berechnen\"!", "Warnung", vcl::MsgIcon::Exclamation);
-        Button2->SetFocus();
-        return;
-    }
+    if (!erstBerechnet()) return;
     kld::print::PrintedSheet sheet = printedSheet();
     sheet.source = heldDatei();
     vcl::Clipboard()->SetAsText(kld::print::sheetText(sheet));

@@ -13,10 +13,6 @@ using kld::Edit;
 using kld::List;
 using kld::Panel;
 
-Field entry(Edit e) { return {Field::Kind::Edit, static_cast<int>(e)}; }
-Field value(Panel p) { return {Field::Kind::Panel, static_cast<int>(p)}; }
-Field choice(List l) { return {Field::Kind::List, static_cast<int>(l)}; }
-
 std::vector<Field> makeGroupFields()
 {
     return {choice(List::heldtk),

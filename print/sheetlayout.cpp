@@ -10,10 +10,6 @@ using kld::Edit;
 using kld::List;
 using kld::Panel;
 
-Field entry(Edit e) { return {Field::Kind::Edit, static_cast<int>(e)}; }
-Field value(Panel p) { return {Field::Kind::Panel, static_cast<int>(p)}; }
-Field choice(List l) { return {Field::Kind::List, static_cast<int>(l)}; }
-
 // The captions of the main window's labels, group by group, each group's
 // values in the window's order (columns read top to bottom).
 std::vector<Group> makeGroups()

@@ -27,6 +27,11 @@ struct Field {
     bool derived() const { return kind == Kind::Panel && id < kld::kValuePanelCount; }
 };
 
+// The field of an entry field, a value panel or a list.
+inline Field entry(kld::Edit e) { return {Field::Kind::Edit, static_cast<int>(e)}; }
+inline Field value(kld::Panel p) { return {Field::Kind::Panel, static_cast<int>(p)}; }
+inline Field choice(kld::List l) { return {Field::Kind::List, static_cast<int>(l)}; }
+
 // A group of the sheet, its values filled in column by column as on the window.
 struct Group {
     const char* heading;
