@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/rtf/rtfreader.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ TEST_P(RtfSpacing, GivesParagraphLayout)
     EXPECT_EQ(p->firstLineIndent, row.firstLineIndent);
 }
 
+void PrintTo(const SpacingRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfSpacing, testing::ValuesIn(kSpacingRows), rowName<SpacingRow>);
 
 // ---------------------------------------------------------------------------
@@ -133,6 +135,7 @@ TEST_P(RtfSymbolFonts, BulletsBecomeUnicode)
             if (r.format.fontFamily == "Symbol" || r.format.fontFamily == "Wingdings") ADD_FAILURE() << r.format.fontFamily;
 }
 
+void PrintTo(const SymbolRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfSymbolFonts, testing::ValuesIn(kSymbolRows), rowName<SymbolRow>);
 
 TEST_P(RtfLists, MarkerThenTabThenText)
@@ -144,6 +147,7 @@ TEST_P(RtfLists, MarkerThenTabThenText)
     for (const auto& p : d.paragraphs) EXPECT_LT(p.firstLineIndent, 0) << "a hanging indent for the marker";
 }
 
+void PrintTo(const ListRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfLists, testing::ValuesIn(kListRows), rowName<ListRow>);
 
 TEST(RtfLists, ListTextGroupKeepsTheParagraphsIndent)
@@ -226,6 +230,7 @@ TEST_P(RtfTableRead, PutsParagraphsIntoCells)
     EXPECT_EQ(counts, row.cellCounts);
 }
 
+void PrintTo(const TableRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfTableRead, testing::ValuesIn(kTableRows), rowName<TableRow>);
 
 TEST(RtfTableRead, CellsBeyondTheLimitShareTheLastCell)
@@ -380,6 +385,7 @@ TEST_P(RtfPictures, ReadAsTheFileGivesThem)
             }
 }
 
+void PrintTo(const PictureRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfPictures, testing::ValuesIn(kPictureRows), rowName<PictureRow>);
 
 TEST(RtfPictures, PictureRunStandsAloneAndTextAroundKeepsItsFormat)
@@ -424,6 +430,7 @@ TEST_P(RtfLinkTarget, FromFieldInstruction)
     EXPECT_EQ(kld::rtf::hyperlinkTarget(GetParam().instruction), GetParam().target);
 }
 
+void PrintTo(const TargetRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfLinkTarget, testing::ValuesIn(kTargetRows), rowName<TargetRow>);
 
 struct OpenRow {
@@ -461,6 +468,7 @@ TEST_P(RtfLinkOpens, OnlyWebAndMail)
     EXPECT_EQ(kld::rtf::isOpenableLink(GetParam().target), GetParam().opens);
 }
 
+void PrintTo(const OpenRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfLinkOpens, testing::ValuesIn(kOpenRows), rowName<OpenRow>);
 
 struct FieldRow {
@@ -505,6 +513,7 @@ TEST_P(RtfFieldLinks, ResultCarriesTheLink)
     }
 }
 
+void PrintTo(const FieldRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfFieldLinks, testing::ValuesIn(kFieldRows), rowName<FieldRow>);
 
 TEST(RtfFieldLinks, ManyResultsOfOneFieldShareOneTarget)

@@ -15,6 +15,7 @@
 #include "platform/rtl/errors.h"
 
 #include "support/program_fixture.h"
+#include "../param_print.h"
 
 namespace kldtest {
 namespace {
@@ -175,6 +176,7 @@ TEST_P(MainWindowLayout, ElementStandsWhereDesigned)
     }
 }
 
+void PrintTo(const Element& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Elements, MainWindowLayout, ::testing::ValuesIn(kLayout),
                          [](const auto& info) { return std::string(info.param.name); });
 

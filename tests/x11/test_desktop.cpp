@@ -156,12 +156,9 @@ TEST_F(Desktop, TypedTalentsSurviveATripToAnotherProgram)
     other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("kld-other-program"),
                                              QStringLiteral("Ein anderes Programm")});
     ASSERT_TRUE(other.waitForStarted());
-    const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                      QStringLiteral("--name"), QStringLiteral("kld-other-program")})
-                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                           .value(0);
-    ASSERT_FALSE(id.isEmpty());
-    activateWindowId(id);
+    const QString id = windowIdByTitle(QStringLiteral("kld-other-program"));
+    ASSERT_FALSE(id.isEmpty()) << "the other program's window did not appear";
+    ASSERT_TRUE(activateWindowId(id)) << "the other program's window did not become active";
     EXPECT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }));
     ASSERT_TRUE(activate(Form3));
     EXPECT_EQ(Form3->Edit[0]->Text(), "7") << "coming back from another program threw the typed value away";
