@@ -134,7 +134,9 @@ TEST_P(MainWindowLayout, ElementStandsWhereDesigned)
         EXPECT_EQ(l->frameShape(), QFrame::NoFrame);
         // A label with a caption has a green background.
         EXPECT_EQ(l->autoFillBackground(), !text.isEmpty());
-        if (!text.isEmpty()) EXPECT_EQ(l->palette().color(QPalette::Window), QColor(0, 128, 0));
+        if (!text.isEmpty()) {
+            EXPECT_EQ(l->palette().color(QPalette::Window), QColor(0, 128, 0));
+        }
         break;
     }
     case Kind::Heading:
