@@ -14,14 +14,21 @@ jobs=$(nproc)
 failed=()
 
 # Runs one stage and prints its wall-clock and processor time (of the
-# processes it started) when it ends; the exit status is returned.
-children_cpu() { times | tail -1 | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1]*60 + u[2] + s[1]*60 + s[2] }'; }
+# processes it started) when it ends; the exit status is returned. The shell's
+# own `times` counts the children (in a subshell it would count none).
+timesfile=$(mktemp)
+trap 'rm -f "$timesfile"' EXIT
+children_cpu() {
+  times >"$timesfile"
+  cpu=$(tail -1 "$timesfile" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1]*60 + u[2] + s[1]*60 + s[2] }')
+}
 stage() {
-  local name=$1 start=$SECONDS cpu status=0
+  local name=$1 start=$SECONDS before status=0
   shift
-  cpu=$(children_cpu)
+  children_cpu; before=$cpu
   "$@" || status=$?
-  echo "stage $name: $((SECONDS - start)) s (processor $(( $(children_cpu) - cpu )) s)"
+  children_cpu
+  echo "stage $name: $((SECONDS - start)) s (processor $((cpu - before)) s)"
   return $status
 }
 
