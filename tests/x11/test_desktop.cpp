@@ -139,6 +139,18 @@ TEST_F(Desktop, TextsSetByTheProgramShowTheirStart)
     expectShowsStart(Form3->Edit[1], "255 in a talent box");
 }
 
+// German text typed on a keyboard whose map lacks its letters arrives whole,
+// upper case and twice the same letter in a row included.
+TEST_F(Desktop, TypedGermanTextArrivesWhole)
+{
+    startOnDesktop();
+    clickAt(f1->grok, QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return f1->grok->hasFocus(); }));
+    key("ctrl+a BackSpace");
+    type("Größe Ä 100");
+    EXPECT_TRUE(waitFor([&] { return f1->grok->Text() == "Größe Ä 100"; })) << f1->grok->Text();
+}
+
 // The talents window refills its boxes when the user comes to it from the main
 // window, not when the user comes back to the program from another program.
 TEST_F(Desktop, TypedTalentsSurviveATripToAnotherProgram)

@@ -61,8 +61,10 @@ bool keycodeFor(KeySym sym, KeyCode* code, bool* needShift)
     }
     // Not in the map on a plain or shifted level: lend the spare keycode.
     if (!spareKeycode || spareInUse) return false;
-    KeySym syms[1] = {sym};
-    XChangeKeyboardMapping(dpy, spareKeycode, 1, syms, 1);
+    // The name on both levels: a single upper-case letter would otherwise be
+    // read as its lower case with the upper case shifted.
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy, spareKeycode, 2, syms, 1);
     spareInUse = true;
     *code = spareKeycode;
     return true;
@@ -176,8 +178,8 @@ std::vector<KeyEvent> character(char32_t c, std::string* why)
 void restoreSpareKey()
 {
     if (!spareInUse) return;
-    KeySym none[1] = {NoSymbol};
-    XChangeKeyboardMapping(dpy, spareKeycode, 1, none, 1);
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(dpy, spareKeycode, 2, none, 1);
     XFlush(dpy);
     spareInUse = false;
 }
