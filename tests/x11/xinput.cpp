@@ -88,7 +88,10 @@ QString run(const QString& program, const QStringList& args)
     QElapsedTimer t;
     t.start();
     qint64 longest = 0;
-    while (!p.waitForFinished(5)) {
+    // The loop asks for the state, not only waitForFinished: when the events run
+    // below notice the end, waitForFinished returns false for a finished process,
+    // and a command long done would look as if it hung.
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(5)) {
         QElapsedTimer e;
         e.start();
         QApplication::processEvents();

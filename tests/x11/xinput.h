@@ -15,8 +15,8 @@ namespace kldx11 {
 // Runs a command to its end (at most 10 s) while the program keeps handling its
 // events; returns its standard output. A failing command fails the running test.
 QString run(const QString& program, const QStringList& args);
-// xdotool through run(). The helpers below do not use it: a separate program
-// that opens its own connection for every input can stall for seconds.
+// xdotool through run(). The helpers below do not use it: a program started
+// for every input costs a process and a connection per key under load.
 void xdotool(const QStringList& args);
 
 // Lets events run until the condition holds; false when it did not within the time.
