@@ -12,8 +12,9 @@ if [ "${1:-run}" = test ]; then
   # Validators for the menu entry, the AppStream data, the MIME type and the manual pages.
   packages+=(desktop-file-utils appstream shared-mime-info man-db)
   # The desktop tests (tests/x11): a virtual X server, a window manager, real
-  # input, and a second program's window (xmessage) with xprop from x11-utils.
-  packages+=(xvfb openbox xdotool x11-utils)
+  # input through XTest (libxtst-dev) or xdotool, and a second program's window
+  # (xmessage) with xprop from x11-utils.
+  packages+=(xvfb openbox xdotool x11-utils libxtst-dev)
   # The clipboard read back in the desktop tests ("Als Text kopieren").
   packages+=(xclip)
 fi

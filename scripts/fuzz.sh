@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer, UBSan) in build-fuzz and
-# runs each of them for SECONDS seconds, starting from a copy of its seed corpus
-# in fuzz/corpus/<target>/ (the repository is not changed). The inputs kept in
+# Runs every libFuzzer target (clang, AddressSanitizer, UBSan) for SECONDS
+# seconds, two at a time, starting from a copy of its seed corpus in
+# fuzz/corpus/<target>/ (the repository is not changed). The inputs kept in
 # fuzz/regressions/<target>/ run first.
+#
+# The targets come from the build named by KLD_FUZZ_BUILD when it is set (a
+# clang build with -DKLD_BUILD_FUZZ=ON -DKLD_SANITIZE=ON, as scripts/test.sh
+# makes for the sanitizer pass); otherwise they are built on their own in
+# build-fuzz, with the rules library alone.
 #
 # Exits non-zero when a target crashes, leaks, hangs or runs out of memory; the
 # input that did it is printed and copied to fuzz/crashes/ to be turned into a
@@ -14,16 +19,24 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_charfile fuzz_talentfile fuzz_talentlist fuzz_rtf fuzz_conversions fuzz_journal)
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$top"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] && jobs=2
 
-build="$top/build-fuzz"
+if [ -n "${KLD_FUZZ_BUILD:-}" ]; then
+  build=$(cd "$KLD_FUZZ_BUILD" && pwd)
+  configure=()
+else
+  build="$top/build-fuzz"
+  configure=(cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+             -DKLD_BUILD_FUZZ=ON -DKLD_RULES_ONLY=ON -DKLD_BUILD_TESTS=OFF -DKLD_SANITIZE=ON)
+fi
 mkdir -p "$build"
-# The build speaks only when it fails.
-if ! { CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DKLD_BUILD_FUZZ=ON -DKLD_RULES_ONLY=ON -DKLD_BUILD_TESTS=OFF -DKLD_SANITIZE=ON &&
-       cmake --build "$build" -j"$jobs"; } >"$build/fuzz-build.log" 2>&1; then
+# The build speaks only when it fails; in a finished build it has nothing to do.
+if ! { { [ ${#configure[@]} -eq 0 ] || CC=clang CXX=clang++ "${configure[@]}"; } &&
+       cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$build/fuzz-build.log" 2>&1; then
   tail -40 "$build/fuzz-build.log"
   echo "fuzz.sh: the fuzz targets do not build (whole log: $build/fuzz-build.log)"
   exit 2
@@ -39,21 +52,18 @@ export TMPDIR="$work"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-failed=()
 for t in "${targets[@]}"; do
-  exe="$build/fuzz/$t"
-  [ -x "$exe" ] || { echo "fuzz.sh: no fuzz target $t" >&2; exit 2; }
-  corpus="$work/corpus-$t"
-  artifacts="$work/artifacts-$t"
+  [ -x "$build/fuzz/$t" ] || { echo "fuzz.sh: no fuzz target $t" >&2; exit 2; }
+done
+
+# One target: its regressions, then SECONDS of fuzzing; the exit status goes to
+# a file, so that the targets can run side by side.
+fuzz_one() {
+  local t=$1 exe="$build/fuzz/$1" corpus="$work/corpus-$1" artifacts="$work/artifacts-$1" log="$work/$1.log"
+  local status=0 extra=() dict="$top/fuzz/dict-${1#fuzz_}.txt" regressions="$top/fuzz/regressions/$1"
   mkdir -p "$corpus" "$artifacts"
   cp -R "$top/fuzz/corpus/$t/." "$corpus/"
-  extra=()
-  dict="$top/fuzz/dict-${t#fuzz_}.txt"
   [ -f "$dict" ] && extra+=("-dict=$dict")
-  log="$work/$t.log"
-
-  status=0
-  regressions="$top/fuzz/regressions/$t"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
     "$exe" -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$artifacts/" \
       "$regressions"/* >"$log" 2>&1 || status=$?
@@ -62,7 +72,21 @@ for t in "${targets[@]}"; do
     "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" >"$log" 2>&1 || status=$?
   fi
+  echo "$status" >"$work/$t.status"
+}
 
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz_one "$t" &
+done
+wait
+
+failed=()
+for t in "${targets[@]}"; do
+  exe="$build/fuzz/$t"
+  log="$work/$t.log"
+  artifacts="$work/artifacts-$t"
+  status=$(cat "$work/$t.status" 2>/dev/null || echo 1)
   if [ "$status" -eq 0 ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     echo "$t: ${runs:-?} runs in ${seconds} s, no crash"

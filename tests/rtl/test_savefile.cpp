@@ -13,6 +13,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/savefile.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ TEST_P(SaveFileRefused, ReportsTheErrorAndChangesNothing)
     EXPECT_EQ(entries(), before);
 }
 
+void PrintTo(const RefusedRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Targets, SaveFileRefused, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -201,6 +203,7 @@ TEST_P(SaveFileWriteFails, DiskFullAndTheOldFileStays)
     EXPECT_EQ(entries(), row.existing ? QStringList{"Held.kld"} : QStringList{});
 }
 
+void PrintTo(const FailRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Devices, SaveFileWriteFails, ::testing::ValuesIn(kFails),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -14,6 +14,7 @@
 #include "platform/rtl/intconv.h"
 #include "sheet/calculation.h"
 #include "sheet/sheet.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ struct WorkedCase {
     int32_t figAfter;
     const char* bzpk;
 };
-void PrintTo(const WorkedCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const WorkedCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const WorkedCase kWorked[] = {
     {"amazoneStartSheet", "12", "0", "0", kAmazone, "180", 1, 1,
@@ -183,7 +184,7 @@ struct RangeCase {
     const char* value;
     bool passes;
 };
-void PrintTo(const RangeCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const RangeCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 std::vector<RangeCase> rangeCases()
 {
@@ -249,7 +250,7 @@ struct EntryCase {
     Choice cls;
     CalcResult result;
 };
-void PrintTo(const EntryCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const EntryCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 std::vector<EntryCase> entryCases()
 {
@@ -345,7 +346,7 @@ struct ZpBonusCase {
     const char* bzpAfter;
     const char* zp;
 };
-void PrintTo(const ZpBonusCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const ZpBonusCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const ZpBonusCase kZpBonus[] = {
     {"zakZt30", {kMagier, "Magier"}, "30", "5", "1", "19"},
@@ -384,7 +385,7 @@ struct RuleCase {
     std::vector<std::pair<Edit, const char*>> edits;
     std::vector<std::pair<Panel, const char*>> expected;
 };
-void PrintTo(const RuleCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const RuleCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const RuleCase kRules[] = {
     // RZ: at most 90, no floor; the RZ bonus counts before the cap.
@@ -478,7 +479,7 @@ struct WeightCase {
     int32_t fig;
     const char* gewk;
 };
-void PrintTo(const WeightCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const WeightCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const WeightCase kWeight[] = {
     {"normal1", "1", 1, "57"},       {"normal164", "164", 1, "57"},   {"normal165", "165", 1, "66"},
@@ -540,7 +541,7 @@ struct GeldCase {
     const char* start;
     const char* geldk;
 };
-void PrintTo(const GeldCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const GeldCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const GeldCase kGeld[] = {
     {"landadel300", 5, "300", "900"},
@@ -599,7 +600,7 @@ struct FigureCase {
     const char* kk;
     int32_t after;
 };
-void PrintTo(const FigureCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const FigureCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const FigureCase kFigure[] = {
     {"schlank24", {0, "Schlank"}, "12", "12", 0},
@@ -661,7 +662,7 @@ struct AnzAwCase {
     const char* tak;
     const char* maw;
 };
-void PrintTo(const AnzAwCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const AnzAwCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const AnzAwCase kAnzAw[] = {
     {"sum48", "12", "12", "12", "12", "1"},
@@ -812,7 +813,7 @@ struct RundeCase {
     double x;
     int32_t r;
 };
-void PrintTo(const RundeCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const RundeCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const RundeCase kRunde[] = {
     {"half", 0.5, 1},           {"oneAndHalf", 1.5, 2},      {"twoAndHalf", 2.5, 3},

@@ -9,6 +9,7 @@
 #include "platform/rtl/intconv.h"
 #include "scratch_dir.h"
 #include "sheet/sheet.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ TEST_P(RecordRoundTrip, SavedAtItsOffsetAndLoadedIntoItsControl)
     }
 }
 
+void PrintTo(const RecordRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(AllRecords, RecordRoundTrip, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -248,6 +250,7 @@ TEST_P(ChoiceLoad, SelectsOnlyWhenTheIndexDiffers)
     EXPECT_EQ(c[row.list], row.after);
 }
 
+void PrintTo(const ChoiceRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Lists, ChoiceLoad, ::testing::ValuesIn(kChoiceRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -287,6 +290,7 @@ TEST_P(SaveConversion, StrictConversionOfEachBox)
     }
 }
 
+void PrintTo(const TextRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Texts, SaveConversion, ::testing::ValuesIn(kTextRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -343,6 +347,7 @@ TEST_P(CharFileOpen, FailsWithTheInOutError)
     }
 }
 
+void PrintTo(const BadFileRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Files, CharFileOpen, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 

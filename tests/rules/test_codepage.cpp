@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/codepage.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ TEST_P(DecodeLine, Utf8WhenValidOtherwiseWindows1252)
     EXPECT_EQ(kld::decodeLine(GetParam().bytes, GetParam().wasCut), GetParam().text);
 }
 
+void PrintTo(const LineCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeLine,
     ::testing::Values(LineCase{"ascii", "Kampf", false, "Kampf"},

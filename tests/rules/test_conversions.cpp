@@ -5,6 +5,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/intconv.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ TEST_P(ConversionTest, LenientAndStrict)
     }
 }
 
+void PrintTo(const ConvCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, ConversionTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

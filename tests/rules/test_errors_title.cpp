@@ -2,6 +2,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/paths.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ TEST_P(ErrorDisplayText, FullStopOnlyAfterACharacterAboveTheDot)
     EXPECT_EQ(kld::errorDisplayText(GetParam().in), GetParam().out);
 }
 
+void PrintTo(const TextCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
     Table, ErrorDisplayText,
     ::testing::Values(TextCase{"letter", "Datei nicht gefunden", "Datei nicht gefunden."},
@@ -57,6 +59,7 @@ TEST_P(IoErrorText, NumberedGermanTexts)
     EXPECT_EQ(std::string(kld::InOutError(GetParam().code).what()), GetParam().text);
 }
 
+void PrintTo(const IoCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, IoErrorText,
                          ::testing::Values(IoCase{"notFound", 2, "Datei nicht gefunden"},
                                            IoCase{"missingFolder", 3, "Ungültiger Dateiname"},

@@ -7,6 +7,7 @@
 
 #include "creation/heroclasses.h"
 #include "sheet/sheet.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct ZakCase {
     int32_t index;
     bool zak;
 };
-void PrintTo(const ZakCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const ZakCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const ZakCase kZakCases[] = {
     {"none", -1, false},
@@ -55,7 +56,7 @@ struct CommentCase {
     int32_t index;
     const char* comment;
 };
-void PrintTo(const CommentCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const CommentCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const CommentCase kCommentCases[] = {
     {"alchimist0", 0, "Giftmischer"},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/rtl/linereader.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ TEST_P(LineReaderRows, SplitsLikeTheProgramsDataFiles)
     EXPECT_EQ(in.readLine(), "");
 }
 
+void PrintTo(const LineRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Lines, LineReaderRows, ::testing::ValuesIn(kLineRows),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,6 +11,7 @@
 #include "creation/roll.h"
 #include "platform/rtl/random.h"
 #include "sheet/sheet.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ struct RollMapCase {
     const char* bgeldk;
     const char* geldk;
 };
-void PrintTo(const RollMapCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const RollMapCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const RollMapCase kRollMaps[] = {
     {"f9s1Min", 9, 1, 1, 0, 0, "400", "300"}, // smallest money shown
@@ -177,7 +178,7 @@ struct DrawCase {
     int32_t drawnClass; // value of the class draw (with "Ja!")
     std::vector<int32_t> asked;
 };
-void PrintTo(const DrawCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const DrawCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 
 const std::vector<int32_t> kAttrs = {8, 8, 8, 8, 8, 8, 8};
 

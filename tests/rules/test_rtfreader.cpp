@@ -16,6 +16,7 @@
 #include "dialogs/rtf/rtfreader.h"
 #include "rtf_text.h"
 #include "platform/rtl/codepage.h"
+#include "../param_print.h"
 
 namespace kld::rtf {
 
@@ -189,6 +190,7 @@ TEST_P(RtfText, GivesText)
     expectWellFormed(d);
 }
 
+void PrintTo(const TextRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfText, testing::ValuesIn(kTextRows), rowName<TextRow>);
 
 // ---------------------------------------------------------------------------
@@ -270,6 +272,7 @@ TEST_P(RtfFormat, GivesFormat)
     expectWellFormed(d);
 }
 
+void PrintTo(const FormatRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfFormat, testing::ValuesIn(kFormatRows), rowName<FormatRow>);
 
 // How the tables themselves are read.
@@ -301,6 +304,7 @@ TEST_P(RtfTables, GiveFormat)
     EXPECT_EQ(run->format, GetParam().expected);
 }
 
+void PrintTo(const TableRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfTables, testing::ValuesIn(kTableRows), rowName<TableRow>);
 
 // ---------------------------------------------------------------------------
@@ -331,6 +335,7 @@ TEST_P(RtfRuns, SplitWhereFormatChanges)
     EXPECT_EQ(texts, GetParam().runs);
 }
 
+void PrintTo(const RunsRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfRuns, testing::ValuesIn(kRunsRows), rowName<RunsRow>);
 
 // ---------------------------------------------------------------------------
@@ -383,6 +388,7 @@ TEST_P(RtfParagraphs, GiveParagraphs)
     }
 }
 
+void PrintTo(const ParagraphRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfParagraphs, testing::ValuesIn(kParagraphRows), rowName<ParagraphRow>);
 
 // ---------------------------------------------------------------------------
@@ -427,6 +433,7 @@ TEST_P(RtfPlainText, GivesLines)
     expectWellFormed(d);
 }
 
+void PrintTo(const PlainRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfPlainText, testing::ValuesIn(kPlainRows), rowName<PlainRow>);
 
 struct DetectRow {
@@ -453,6 +460,7 @@ TEST_P(RtfDetect, TellsRtfFromPlainText)
     EXPECT_EQ(kld::rtf::read(GetParam().bytes).plainText, !GetParam().rtf);
 }
 
+void PrintTo(const DetectRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfDetect, testing::ValuesIn(kDetectRows), rowName<DetectRow>);
 
 // ---------------------------------------------------------------------------
@@ -612,6 +620,7 @@ TEST_P(RtfLinearity, FiveTimesTheInputTakesAboutFiveTimesAsLong)
     EXPECT_LT(largeSeconds, kLimitSeconds) << "5 MB took " << largeSeconds << " s";
 }
 
+void PrintTo(const GrowthRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfLinearity, testing::ValuesIn(kGrowthRows), rowName<GrowthRow>);
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "dialogs/rtf/rtfreader.h"
 #include "rtf_text.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ TEST_P(RtfSpacing, GivesParagraphLayout)
     EXPECT_EQ(p->firstLineIndent, row.firstLineIndent);
 }
 
+void PrintTo(const SpacingRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfSpacing, testing::ValuesIn(kSpacingRows), rowName<SpacingRow>);
 
 // ---------------------------------------------------------------------------
@@ -134,6 +136,7 @@ TEST_P(RtfSymbolFonts, BulletsBecomeUnicode)
             if (r.format.fontFamily == "Symbol" || r.format.fontFamily == "Wingdings") ADD_FAILURE() << r.format.fontFamily;
 }
 
+void PrintTo(const SymbolRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfSymbolFonts, testing::ValuesIn(kSymbolRows), rowName<SymbolRow>);
 
 TEST_P(RtfLists, MarkerThenTabThenText)
@@ -145,6 +148,7 @@ TEST_P(RtfLists, MarkerThenTabThenText)
     for (const auto& p : d.paragraphs) EXPECT_LT(p.firstLineIndent, 0) << "a hanging indent for the marker";
 }
 
+void PrintTo(const ListRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfLists, testing::ValuesIn(kListRows), rowName<ListRow>);
 
 TEST(RtfLists, ListTextGroupKeepsTheParagraphsIndent)
@@ -227,6 +231,7 @@ TEST_P(RtfTableRead, PutsParagraphsIntoCells)
     EXPECT_EQ(counts, row.cellCounts);
 }
 
+void PrintTo(const TableRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfTableRead, testing::ValuesIn(kTableRows), rowName<TableRow>);
 
 TEST(RtfTableRead, CellsBeyondTheLimitShareTheLastCell)
@@ -381,6 +386,7 @@ TEST_P(RtfPictures, ReadAsTheFileGivesThem)
             }
 }
 
+void PrintTo(const PictureRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfPictures, testing::ValuesIn(kPictureRows), rowName<PictureRow>);
 
 TEST(RtfPictures, PictureRunStandsAloneAndTextAroundKeepsItsFormat)
@@ -425,6 +431,7 @@ TEST_P(RtfLinkTarget, FromFieldInstruction)
     EXPECT_EQ(kld::rtf::hyperlinkTarget(GetParam().instruction), GetParam().target);
 }
 
+void PrintTo(const TargetRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfLinkTarget, testing::ValuesIn(kTargetRows), rowName<TargetRow>);
 
 struct OpenRow {
@@ -462,6 +469,7 @@ TEST_P(RtfLinkOpens, OnlyWebAndMail)
     EXPECT_EQ(kld::rtf::isOpenableLink(GetParam().target), GetParam().opens);
 }
 
+void PrintTo(const OpenRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfLinkOpens, testing::ValuesIn(kOpenRows), rowName<OpenRow>);
 
 // What a click on a link passes on. A mail link keeps its address and only
@@ -549,6 +557,7 @@ TEST_P(RtfFieldLinks, ResultCarriesTheLink)
     }
 }
 
+void PrintTo(const FieldRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfFieldLinks, testing::ValuesIn(kFieldRows), rowName<FieldRow>);
 
 TEST(RtfFieldLinks, ManyResultsOfOneFieldShareOneTarget)

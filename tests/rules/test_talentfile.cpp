@@ -6,6 +6,7 @@
 #include "platform/rtl/errors.h"
 #include "scratch_dir.h"
 #include "sheet/sheet.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ TEST_P(TalentFileName, DerivedFromTheCharacterFile)
     EXPECT_EQ(kld::talentFileName(GetParam().charFile), GetParam().talentFile);
 }
 
+void PrintTo(const NameRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Names, TalentFileName, ::testing::ValuesIn(kNames),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -110,6 +112,7 @@ TEST_P(TalentFileLoad, ReadsAllOrNothing)
     }
 }
 
+void PrintTo(const LoadRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Sizes, TalentFileLoad, ::testing::ValuesIn(kLoads),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,6 +12,7 @@
 #include "platform/rtl/linereader.h"
 #include "platform/rtl/rawfile.h"
 #include "talents/talentlist.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ TEST_P(TalentListCount, FirstLineGivesTheCount)
     for (const Caption& g : tc.groups) EXPECT_EQ(g, std::nullopt);
 }
 
+void PrintTo(const CountRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(FirstLine, TalentListCount, ::testing::ValuesIn(kCounts),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -276,6 +278,7 @@ TEST_P(TalentListDecode, CaptionIsUtf8)
     EXPECT_EQ(tc.talents[0], Caption(GetParam().caption));
 }
 
+void PrintTo(const DecodeRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Lines, TalentListDecode, ::testing::ValuesIn(kDecodes),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tests/tools/kldsheet_run.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ TEST_P(RollGender, SetsHeightAndWeightBonusRanges)
     EXPECT_TRUE(heights.count(g.minHeight) && heights.count(g.maxHeight)) << "both ends occur";
 }
 
+void PrintTo(const GenderCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Options, RollGender, ::testing::ValuesIn(kGenders),
                          [](const auto& info) { return std::string(info.param.name); });
 

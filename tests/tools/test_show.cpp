@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "tests/tools/kldsheet_run.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ TEST_P(ShowWorkedExample, JsonHoldsTheLoadAndTheCalculation)
     EXPECT_TRUE(o["talents"].isNull());
 }
 
+void PrintTo(const Example& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Calculation, ShowWorkedExample, ::testing::ValuesIn(kExamples),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -183,6 +185,7 @@ TEST_P(ShowStops, PrintsTheMessageAndExitsWithOne)
     for (const char* name : kPanelNames) EXPECT_EQ(str(panels[QLatin1String(name)]), "") << name;
 }
 
+void PrintTo(const Stop& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Calculation, ShowStops, ::testing::ValuesIn(kStops),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -226,6 +229,7 @@ TEST_P(ShowFileFault, ExitsWithThreeAndTheIoText)
     }
 }
 
+void PrintTo(const FileFault& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Files, ShowFileFault, ::testing::ValuesIn(kFileFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -275,6 +279,7 @@ TEST_P(ShowTalentNames, NameTheTalents)
     for (const std::string& name : s.expected) EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;
 }
 
+void PrintTo(const NamesSource& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Talents, ShowTalentNames, ::testing::ValuesIn(kNamesSources),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 
 #include "tests/tools/kldsheet_run.h"
 #include "tools/json.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ TEST_P(WrongCall, ExitsWithTwoAndShowsTheUsage)
     EXPECT_EQ(r.out, "");
 }
 
+void PrintTo(const Call& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Usage, WrongCall, ::testing::ValuesIn(kWrongCalls),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -102,6 +104,7 @@ TEST_P(JsonQuote, EscapesWhatJsonRequires)
     EXPECT_EQ(kldsheet::jsonQuote(GetParam().text), GetParam().json);
 }
 
+void PrintTo(const Quoted& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Json, JsonQuote, ::testing::ValuesIn(kQuoted),
                          [](const auto& info) { return std::string(info.param.name); });
 

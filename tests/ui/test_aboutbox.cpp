@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "support/program_fixture.h"
+#include "../param_print.h"
 
 namespace kldtest {
 namespace {
@@ -80,6 +81,7 @@ TEST_P(AboutBoxLayout, ElementStandsWhereDesignedAndItsTextFits)
     EXPECT_LE(QFontMetrics(w->font()).height(), e.h);
 }
 
+void PrintTo(const Element& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(AboutElements, AboutBoxLayout, ::testing::ValuesIn(kElements),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -189,6 +191,7 @@ TEST_P(AboutBoxClose, HidesTheBoxUntilItIsShownAgain)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+void PrintTo(const CloseCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(AboutWays, AboutBoxClose, ::testing::ValuesIn(kCloses),
                          [](const auto& info) { return std::string(info.param.name); });
 

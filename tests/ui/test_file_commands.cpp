@@ -9,6 +9,7 @@
 #include "files/charfile.h"
 #include "platform/rtl/paths.h"
 #include "support/program_fixture.h"
+#include "../param_print.h"
 
 namespace kldtest {
 namespace {
@@ -174,6 +175,7 @@ TEST_P(SaveFailures, LeaveTheOldFileAsItWas)
     EXPECT_EQ(readFile("held.kld"), "old");
 }
 
+void PrintTo(const SaveFailure& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
     Table, SaveFailures,
     ::testing::Values(SaveFailure{"readOnlyTarget", "", "", true, "Dateizugriff verweigert."},

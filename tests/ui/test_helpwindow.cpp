@@ -21,6 +21,7 @@
 #include "platform/vcl/richedit.h"
 
 #include "support/program_fixture.h"
+#include "../param_print.h"
 
 namespace kldtest {
 namespace {
@@ -239,6 +240,7 @@ TEST_P(HelpWindowFailure, OneErrorBoxAndNoSecondTry)
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
+void PrintTo(const FailureCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(HelpFiles, HelpWindowFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -298,6 +300,7 @@ TEST_P(HelpText, ShowsAsWritten)
     }
 }
 
+void PrintTo(const TextCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(HelpContents, HelpText, ::testing::ValuesIn(kTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -337,6 +340,7 @@ TEST_P(HelpWorkingFolder, DecidesWhichTextIsRead)
     EXPECT_TRUE(shown().contains(QString::fromUtf8(c.expected))) << shown().left(80).toStdString();
 }
 
+void PrintTo(const FolderCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(HelpDialogs, HelpWorkingFolder, ::testing::ValuesIn(kFolders),
                          [](const auto& info) { return std::string(info.param.name); });
 

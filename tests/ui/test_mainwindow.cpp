@@ -15,6 +15,7 @@
 #include "platform/rtl/errors.h"
 
 #include "support/program_fixture.h"
+#include "../param_print.h"
 
 namespace kldtest {
 namespace {
@@ -133,7 +134,9 @@ TEST_P(MainWindowLayout, ElementStandsWhereDesigned)
         EXPECT_EQ(l->frameShape(), QFrame::NoFrame);
         // A label with a caption has a green background.
         EXPECT_EQ(l->autoFillBackground(), !text.isEmpty());
-        if (!text.isEmpty()) EXPECT_EQ(l->palette().color(QPalette::Window), QColor(0, 128, 0));
+        if (!text.isEmpty()) {
+            EXPECT_EQ(l->palette().color(QPalette::Window), QColor(0, 128, 0));
+        }
         break;
     }
     case Kind::Heading:
@@ -175,6 +178,7 @@ TEST_P(MainWindowLayout, ElementStandsWhereDesigned)
     }
 }
 
+void PrintTo(const Element& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Elements, MainWindowLayout, ::testing::ValuesIn(kLayout),
                          [](const auto& info) { return std::string(info.param.name); });
 

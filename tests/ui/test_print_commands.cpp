@@ -17,6 +17,7 @@
 #include "print/sheetlayout.h"
 #include "print/sheetpainter.h"
 #include "support/program_fixture.h"
+#include "../param_print.h"
 
 namespace kldtest {
 namespace {
@@ -191,6 +192,7 @@ TEST_P(CalculatedMarker, PrintsTheLineOnlyWhenNotCalculated)
     expectSheetAsOnScreen(t);
 }
 
+void PrintTo(const SheetState& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
     Table, CalculatedMarker,
     ::testing::Values(SheetState{"atStart", false, 0, true}, SheetState{"calculated", true, 0, false},
@@ -255,6 +257,7 @@ TEST_P(PdfFailures, ShowTheSaveMessageAndKeepTheOldFile)
     }
 }
 
+void PrintTo(const PdfFailure& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
     Table, PdfFailures,
     ::testing::Values(PdfFailure{"readOnlyFile", "bogen.pdf", true, "Dateizugriff verweigert."},

@@ -27,6 +27,7 @@
 #include "dialogs/rtf/rtfqt.h"
 #include "dialogs/rtf/rtfreader.h"
 #include "platform/vcl/richedit.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ TEST_P(RichTextBlocks, LaidOutAsTheWordProcessorSaved)
     }
 }
 
+void PrintTo(const BlockRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Fixtures, RichTextBlocks, testing::ValuesIn(kBlockRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -151,6 +153,7 @@ TEST_P(RichTextLists, TextAfterTheMarkerStartsAtTheLeftIndent)
     EXPECT_NEAR(xOf(*doc, b, 0), b.blockFormat().leftMargin() + b.blockFormat().textIndent(), 2.0);
 }
 
+void PrintTo(const ListRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Fixtures, RichTextLists, testing::ValuesIn(kListRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -512,6 +515,7 @@ TEST_P(RichEditClicks, OpenOnlyWebAndMailLinks)
     EXPECT_TRUE(edit->isReadOnly());
 }
 
+void PrintTo(const ClickRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Fixtures, RichEditClicks, testing::ValuesIn(kClickRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -555,6 +559,7 @@ TEST_P(RichEditActivate, OpensThroughTheHookOrNotAtAll)
     EXPECT_EQ(opened.size(), GetParam().opens ? 1u : 0u);
 }
 
+void PrintTo(const ActivateRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Targets, RichEditActivate, testing::ValuesIn(kActivateRows),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -6,6 +6,7 @@
 
 #include "creation/heroclasses.h"
 #include "support/program_fixture.h"
+#include "../param_print.h"
 
 namespace kldtest {
 namespace {
@@ -70,6 +71,7 @@ TEST_P(CalculationRefusals, ShowTheirBoxAndKeepThePanels)
     EXPECT_EQ(f1->stk->Caption(), "");
 }
 
+void PrintTo(const Refusal& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
     Table, CalculationRefusals,
     ::testing::Values(Refusal{"noClass", "", "", false, "Eingabe erwartet!", "WARNUNG!", false},

@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "print/sheetpainter.h"
+#include "../param_print.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST_P(PaperSizes, SheetFillsThePrintableAreaAndStaysInside)
     EXPECT_TRUE(std::any_of(talents.begin(), talents.end(), [](const Word& w) { return w.text == "Talent50"; }));
 }
 
+void PrintTo(const Paper& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
     Table, PaperSizes,
     ::testing::Values(Paper{"A4", QPageSize::A4, QPageLayout::Portrait, 0},

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "support/program_fixture.h"
+#include "../param_print.h"
 
 namespace kldtest {
 namespace {
@@ -77,6 +78,7 @@ TEST_P(TalentValuesTyped, AreStoredAsTheirLowEightBits)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+void PrintTo(const Typed& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, TalentValuesTyped,
                          ::testing::Values(Typed{"seven", "7", "7"}, Typed{"minusOne", "-1", "255"},
                                            Typed{"minusNine", "-9", "247"}, Typed{"digitThenLetter", "1a", "1"},
@@ -196,6 +198,7 @@ TEST_P(TalentListAtStart, ShowsItsErrorAndTheProgramRunsOn)
     EXPECT_TRUE(f1->isVisible());
 }
 
+void PrintTo(const ListCase& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
     Table, TalentListAtStart,
     ::testing::Values(

@@ -139,6 +139,18 @@ TEST_F(Desktop, TextsSetByTheProgramShowTheirStart)
     expectShowsStart(Form3->Edit[1], "255 in a talent box");
 }
 
+// German text typed on a keyboard whose map lacks its letters arrives whole,
+// upper case and twice the same letter in a row included.
+TEST_F(Desktop, TypedGermanTextArrivesWhole)
+{
+    startOnDesktop();
+    clickAt(f1->grok, QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return f1->grok->hasFocus(); }));
+    key("ctrl+a BackSpace");
+    type("Größe Ä 100");
+    EXPECT_TRUE(waitFor([&] { return f1->grok->Text() == "Größe Ä 100"; })) << f1->grok->Text();
+}
+
 // The talents window refills its boxes when the user comes to it from the main
 // window, not when the user comes back to the program from another program.
 TEST_F(Desktop, TypedTalentsSurviveATripToAnotherProgram)
@@ -156,12 +168,9 @@ TEST_F(Desktop, TypedTalentsSurviveATripToAnotherProgram)
     other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("kld-other-program"),
                                              QStringLiteral("Ein anderes Programm")});
     ASSERT_TRUE(other.waitForStarted());
-    const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                      QStringLiteral("--name"), QStringLiteral("kld-other-program")})
-                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                           .value(0);
-    ASSERT_FALSE(id.isEmpty());
-    activateWindowId(id);
+    const QString id = windowIdByTitle(QStringLiteral("kld-other-program"));
+    ASSERT_FALSE(id.isEmpty()) << "the other program's window did not appear";
+    ASSERT_TRUE(activateWindowId(id)) << "the other program's window did not become active";
     EXPECT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }));
     ASSERT_TRUE(activate(Form3));
     EXPECT_EQ(Form3->Edit[0]->Text(), "7") << "coming back from another program threw the typed value away";

@@ -1,6 +1,8 @@
 #pragma once
-// Real input through the X server: the mouse, the keyboard and the window
-// manager's activation, sent with xdotool while the program's events run.
+// Real input through the X server: the mouse and the keyboard sent with the
+// XTest extension over the test's own X connection, and the window manager's
+// activation asked for as a pager asks for it. Each input is followed by a wait
+// until the program has received it, never by a fixed sleep.
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -10,9 +12,11 @@ class QWidget;
 
 namespace kldx11 {
 
-// Runs a command to its end while the program keeps handling its events;
-// returns its standard output. A failing command fails the running test.
+// Runs a command to its end (at most 10 s) while the program keeps handling its
+// events; returns its standard output. A failing command fails the running test.
 QString run(const QString& program, const QStringList& args);
+// xdotool through run(). The helpers below do not use it: a program started
+// for every input costs a process and a connection per key under load.
 void xdotool(const QStringList& args);
 
 // Lets events run until the condition holds; false when it did not within the time.
@@ -23,9 +27,13 @@ void settle(int milliseconds = 150);
 // Asks the window manager to activate a window and waits until it is active.
 bool activate(QWidget* window);
 bool activateWindowId(const QString& id);
+// The id of a top-level window of any program with this title, waiting up to
+// the given time for it to appear; empty when none did.
+QString windowIdByTitle(const QString& title, int milliseconds = 10000);
 // Moves the mouse to a point of an element and clicks the left button there.
 void clickAt(QWidget* w, QPoint point);
-// Presses keys as xdotool names them ("Tab", "ctrl+a", "Down").
+// Presses keys as xdotool names them ("Tab", "ctrl+a", "Down"): X key names,
+// joined by '+' into one chord, chords separated by spaces.
 void key(const QString& keys);
 // Types a text character by character.
 void type(const QString& text);

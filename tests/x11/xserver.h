@@ -1,0 +1,46 @@
+#pragma once
+// The test's own connection to the X server, kept apart from Qt because the X
+// headers define names (KeyPress, None, Bool) that clash with Qt's. It sends
+// real input through the XTest extension and asks the window manager for
+// activation; it never waits on the server except where a reply is the point.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kldx11::xserver {
+
+// Opens the connection on first use; false (with the reason) when there is no
+// server or it lacks XTest.
+bool connect(std::string* why);
+
+struct KeyEvent {
+    unsigned keycode = 0;
+    bool press = false;
+};
+
+// The presses and releases of one chord of X key names joined by '+'
+// ("ctrl+a", "Tab", "shift+Down"); xdotool's short names ctrl, alt, shift,
+// super and meta are understood. A key with no keycode in the keyboard map is
+// given a spare keycode until restoreSpareKey(). Empty with a reason when a
+// name is unknown.
+std::vector<KeyEvent> chord(const std::string& names, std::string* why);
+// The presses and releases that type one character (with Shift when the
+// character is on the key's second level).
+std::vector<KeyEvent> character(char32_t c, std::string* why);
+// Gives the spare keycode back, once the program has received its key.
+void restoreSpareKey();
+
+// Sends the key events in order and flushes them to the server.
+void sendKeys(const std::vector<KeyEvent>& events);
+// Moves the pointer to a point of the screen and presses and releases a button.
+void clickAt(int x, int y, unsigned button);
+
+// Asks the window manager to activate a top-level window, as a pager does.
+void requestActivation(std::uint32_t window);
+// The window the window manager names as active (0 when none).
+std::uint32_t activeWindow();
+// The top-level windows the window manager manages and the title of one.
+std::vector<std::uint32_t> clientList();
+std::string windowTitle(std::uint32_t window);
+
+} // namespace kldx11::xserver
