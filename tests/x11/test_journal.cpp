@@ -98,8 +98,8 @@ protected:
     bool typeBaseValue(const char* value) const
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            key(QStringLiteral("End BackSpace BackSpace BackSpace BackSpace"));
-            type(QString::fromLatin1(value));
+            keyElsewhere(QStringLiteral("End BackSpace BackSpace BackSpace BackSpace"));
+            typeElsewhere(QString::fromLatin1(value));
             if (waitFor([&] { return someJournalHolds(value); }, 3000)) return true;
         }
         return false;
@@ -108,12 +108,12 @@ protected:
     // the last entry of "&Datei".
     static void chooseFirstLeftBehind()
     {
-        key(QStringLiteral("alt+d"));
+        keyElsewhere(QStringLiteral("alt+d"));
         settle(300);
-        key(QStringLiteral("Up"));
-        key(QStringLiteral("Right"));
+        keyElsewhere(QStringLiteral("Up"));
+        keyElsewhere(QStringLiteral("Right"));
         settle(300);
-        key(QStringLiteral("Return"));
+        keyElsewhere(QStringLiteral("Return"));
     }
 
     QTemporaryDir m_dir;
@@ -162,7 +162,7 @@ TEST_F(Journal, TwoProgramsKeepSeparateJournals)
     EXPECT_EQ(journals().size(), 2u);
     EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 2);
 
-    key(QStringLiteral("alt+F4")); // the window manager closes the active window
+    keyElsewhere(QStringLiteral("alt+F4")); // the window manager closes the active window
     ASSERT_TRUE(waitFor([&] { return program(1).state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(program(1).exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program(1).exitCode(), 0);
@@ -219,15 +219,15 @@ TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
         return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
     };
     settle(500);
-    key(QStringLiteral("alt+d"));
+    keyElsewhere(QStringLiteral("alt+d"));
     settle(300);
-    key(QStringLiteral("Return")); // "&Speichern"
+    keyElsewhere(QStringLiteral("Return")); // "&Speichern"
     ASSERT_TRUE(waitFor([&] { return windows() >= 2; }, 10000)) << "the save dialog did not open";
     settle(500);
     // The dialog proposes the loaded hero's name, selected.
-    key(QStringLiteral("ctrl+a"));
-    type(dir("kld/Held.kld"));
-    key(QStringLiteral("Return"));
+    keyElsewhere(QStringLiteral("ctrl+a"));
+    typeElsewhere(dir("kld/Held.kld"));
+    keyElsewhere(QStringLiteral("Return"));
     const QString xbel = dir("share/recently-used.xbel");
     const QByteArray entry = ("file://" + dir("kld/Held.kld")).toUtf8();
     QByteArray text;

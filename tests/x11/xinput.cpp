@@ -217,4 +217,41 @@ void type(const QString& text)
     }
 }
 
+namespace {
+
+// Sends one chord or character to another program. A key that needed the spare
+// keycode keeps it for a while, so that the other program reads the keysym the
+// key was lent for before it is given back.
+bool sendElsewhere(const std::vector<xserver::KeyEvent>& events, const std::string& why)
+{
+    if (events.empty()) {
+        ADD_FAILURE() << why;
+        return false;
+    }
+    xserver::sendKeys(events);
+    settle(150);
+    xserver::restoreSpareKey();
+    return true;
+}
+
+} // namespace
+
+void keyElsewhere(const QString& keys)
+{
+    if (!connected()) return;
+    for (const QString& c : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        std::string why;
+        if (!sendElsewhere(xserver::chord(c.toStdString(), &why), why)) return;
+    }
+}
+
+void typeElsewhere(const QString& text)
+{
+    if (!connected()) return;
+    for (char32_t c : text.toUcs4()) {
+        std::string why;
+        if (!sendElsewhere(xserver::character(c, &why), why)) return;
+    }
+}
+
 } // namespace kldx11

@@ -38,4 +38,11 @@ void key(const QString& keys);
 // Types a text character by character.
 void type(const QString& text);
 
+// The same for another program's window (a program the test started): the
+// input goes through the server in order, but this program never receives it,
+// so there is nothing to wait for here; each chord is given a moment, and the
+// caller waits for the effect it expects in the other program.
+void keyElsewhere(const QString& keys);
+void typeElsewhere(const QString& text);
+
 } // namespace kldx11
