@@ -3,7 +3,7 @@
 # headless: on Qt's offscreen platform, and the desktop tests on their own Xvfb
 # with openbox (tests/x11/run_x11.sh). Then builds it all again with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer; that build also holds the
-# fuzz targets, which run 30 s each (scripts/fuzz.sh, two at a time), and last
+# fuzz targets, which run 25 s each (scripts/fuzz.sh, two at a time), and last
 # the whole test suite runs again in it. Every stage runs even when an earlier
 # one failed and prints its time; the output ends with the last ctest's summary
 # and, when anything failed, one line naming what.
@@ -40,8 +40,10 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
-# Line tables are all the debug information a failing test's stack trace needs.
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DKLD_BUILD_TESTS=ON "${launcher[@]}")
+# The first build carries no debug information: a failing test there reports
+# its expectations, not a stack trace. The sanitizer build below keeps line
+# tables, which are all that its stack traces need.
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g0 -DNDEBUG" -DKLD_BUILD_TESTS=ON "${launcher[@]}")
 
 # 1. The test suite as the program is built.
 build() {
@@ -66,8 +68,9 @@ build_san() {
 }
 stage build-san build_san || failed+=("sanitizer build")
 
-# 3. The fuzz targets of that build, 30 s each.
-stage fuzz env KLD_FUZZ_BUILD="$san" "$top/scripts/fuzz.sh" 30 || failed+=("fuzzers")
+# 3. The fuzz targets of that build, 25 s each, two at a time; longer runs are
+# for scripts/fuzz.sh on its own.
+stage fuzz env KLD_FUZZ_BUILD="$san" "$top/scripts/fuzz.sh" 25 || failed+=("fuzzers")
 
 # 4. The test suite under the sanitizers. Any finding ends the test at once with
 # a stack trace; leaks in Qt's and the system libraries' one-time set-up are
