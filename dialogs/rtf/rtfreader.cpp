@@ -1259,23 +1259,16 @@ std::string hyperlinkTarget(std::string_view instruction)
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A parameter name of a mail link as a mail program reads it: percent
 // escapes decoded, letters in lower case.
 std::string mailParameterName(std::string_view name)
 {
+    const auto hex = [name](std::size_t at) { return hexValue(static_cast<unsigned char>(name[at])); };
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         char c = name[i];
-        if (c == '%' && i + 2 < name.size() && hexValue(name[i + 1]) >= 0 && hexValue(name[i + 2]) >= 0) {
-            c = static_cast<char>(hexValue(name[i + 1]) * 16 + hexValue(name[i + 2]));
+        if (c == '%' && i + 2 < name.size() && hex(i + 1) >= 0 && hex(i + 2) >= 0) {
+            c = static_cast<char>(hex(i + 1) * 16 + hex(i + 2));
             i += 2;
         }
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
