@@ -84,25 +84,20 @@ void SheetHistory::afterStep(const std::string& step)
     changed();
 }
 
-void SheetHistory::undo()
-{
-    if (m_undo.empty()) return;
-    Step step = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_redo.push_back({step.name, m_capture()});
-    m_restore(step.state);
-    // The handler that undoes is no step of its own.
-    m_before = m_capture();
-    changed();
-}
+void SheetHistory::undo() { travel(m_undo, m_redo); }
 
-void SheetHistory::redo()
+void SheetHistory::redo() { travel(m_redo, m_undo); }
+
+void SheetHistory::travel(std::deque<Step>& from, std::deque<Step>& to)
 {
-    if (m_redo.empty()) return;
-    Step step = std::move(m_redo.back());
-    m_redo.pop_back();
-    m_undo.push_back({step.name, m_capture()});
+    if (from.empty()) return;
+    Step step = std::move(from.back());
+    from.pop_back();
+    // The sheet as it is now, typing since the step included, is what the
+    // opposite command brings back.
+    to.push_back({step.name, m_capture()});
     m_restore(step.state);
+    // The handler that undoes or redoes is no step of its own.
     m_before = m_capture();
     changed();
 }

@@ -91,6 +91,8 @@ private:
     Capture m_capture;
     Restore m_restore;
     std::deque<Step> m_undo, m_redo;
+    // Takes the newest step of one list back and puts the present state on the other.
+    void travel(std::deque<Step>& from, std::deque<Step>& to);
     std::optional<SheetState> m_before;
     QTimer m_timer;
     SheetState m_written;
