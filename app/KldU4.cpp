@@ -3,12 +3,12 @@
 #include <QAccessible>
 #include <QKeySequence>
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "dialogs/KldU.h"
 #include "dialogs/KldU5.h"
 #include "platform/vcl/application.h"
 #include "sheet/calculation.h"
-#include "resources/jpegdecode.h"
+#include "resources/pictures.h"
 #include "talents/KldU3.h"
 
 TForm1* Form1 = nullptr;

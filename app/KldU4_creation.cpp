@@ -1,6 +1,6 @@
 // The roll, the new sheet and the class choice on the main window.
 #include "app/KldU4.h"
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "creation/newsheet.h"
 #include "creation/roll.h"
 #include "talents/KldU3.h"

@@ -1,6 +1,6 @@
 // Datei → "&Speichern" and "&Laden" on the main window.
 #include "app/KldU4.h"
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "files/charfile.h"
 #include "files/talentfile.h"
 #include "platform/rtl/paths.h"

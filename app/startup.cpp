@@ -15,7 +15,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/filedrop.h"
 #include "platform/vcl/germantexts.h"
-#include "resources/jpegdecode.h"
+#include "resources/pictures.h"
 #include "talents/KldU3.h"
 
 namespace kld {

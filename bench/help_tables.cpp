@@ -14,8 +14,8 @@
 #include <QTextDocument>
 #include <string>
 
-#include "dialogs/rtf/rtfqt.h"
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfqt.h"
+#include "platform/rtf/rtfreader.h"
 #include "support/help_texts.h"
 
 namespace {

@@ -43,10 +43,10 @@
 
 #include "app/KldU4.h"
 #include "app/startup.h"
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "dialogs/KldU5.h"
-#include "dialogs/rtf/rtfqt.h"
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfqt.h"
+#include "platform/rtf/rtfreader.h"
 #include "first_paint.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogservice.h"

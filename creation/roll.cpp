@@ -1,6 +1,6 @@
 #include "creation/roll.h"
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "platform/rtl/intconv.h"
 
 namespace kld {
@@ -27,20 +27,6 @@ int32_t socialClassFromDraw(int32_t s)
     if (s <= 27) return 4; // "obere Mittelschicht"
     if (s <= 29) return 5; // "Landadel"
     return 6;              // "Hochadel"
-}
-
-int32_t geldModifier(int32_t schicht)
-{
-    switch (schicht) {
-    case 0: return -100;  // "Ausgestoßener"
-    case 1: return -50;   // "niederes Volk"
-    case 2: return 0;     // "einfaches Volk"
-    case 3: return 100;   // "untere Mittelschicht"
-    case 4: return 200;   // "obere Mittelschicht"
-    case 5: return 600;   // "Landadel"
-    case 6: return 1000;  // "Hochadel"
-    default: return 0;    // no entry selected
-    }
 }
 
 void roll(SheetControls& c, WorkingValues& w, RandomSource& rnd)

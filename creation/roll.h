@@ -8,7 +8,6 @@ namespace kld {
 // The roll's mappings of draws to values, one function per table.
 int32_t figureFromDraw(int32_t f);      // f = 1..30 -> 0 Schlank, 1 Normal, 2 Breit
 int32_t socialClassFromDraw(int32_t s); // s = 1..30 -> Schicht entry 0..6
-int32_t geldModifier(int32_t schicht);  // Schicht entry -> money modifier (0 for none)
 
 // Rolls the sheet: draws in the fixed order (14 draws, one more with "Ja!", three
 // more with a gender entry selected, one more with ZAK) and writes the results

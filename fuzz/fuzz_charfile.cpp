@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "files/charfile.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/intconv.h"

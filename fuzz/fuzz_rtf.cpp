@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/rtl/codepage.h"
 
 namespace {

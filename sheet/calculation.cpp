@@ -4,8 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "creation/heroclasses.h"
-#include "creation/roll.h"
+#include "sheet/heroclasses.h"
 #include "platform/rtl/intconv.h"
 
 namespace kld {

@@ -57,6 +57,10 @@ const char* caption(List l);
 // The entries of a choice list, in list order (UTF-8).
 const std::vector<std::string>& listEntries(List l);
 
+// The money modifier of a Schicht entry (0 for none selected), used by the
+// roll and the calculation alike.
+int32_t geldModifier(int32_t schicht);
+
 // State of an editable drop-down list: the selected entry (-1 for none) and the
 // text it shows, which the user may have typed.
 struct Choice {

@@ -1,6 +1,6 @@
 #include "tools/hero.h"
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "creation/roll.h"
 #include "files/talentfile.h"
 #include "platform/rtl/errors.h"

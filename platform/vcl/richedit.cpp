@@ -8,8 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "dialogs/rtf/rtfqt.h"
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfqt.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/controls.h"
 

@@ -3,7 +3,7 @@
 // texts joined by line feeds.
 #include <string>
 
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfreader.h"
 
 namespace kldtest {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/intconv.h"
 #include "sheet/calculation.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "sheet/sheet.h"
 #include "../param_print.h"
 

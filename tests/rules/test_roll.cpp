@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "creation/roll.h"
 #include "platform/rtl/random.h"
 #include "sheet/sheet.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfreader.h"
 #include "rtf_text.h"
 #include "platform/rtl/codepage.h"
 #include "../param_print.h"

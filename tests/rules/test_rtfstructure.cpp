@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfreader.h"
 #include "rtf_text.h"
 #include "../param_print.h"
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/rtf/rtfqt.h"
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfqt.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/vcl/richedit.h"
 #include "support/help_texts.h"
 

@@ -13,12 +13,13 @@
 #include <QIcon>
 #include <QImage>
 
+#include "platform/jpeg/jpegdecode.h"
 #include "resources/embedded.h"
-#include "resources/jpegdecode.h"
+#include "resources/pictures.h"
 
 namespace {
 
-using kld::res::decodeJpeg;
+using kld::jpeg::decodeJpeg;
 using kld::res::kld_title_jpg;
 using kld::res::kld_title_jpg_size;
 

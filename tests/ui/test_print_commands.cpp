@@ -12,7 +12,7 @@
 #include <regex>
 #include <sys/stat.h>
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "platform/rtl/paths.h"
 #include "print/sheetlayout.h"
 #include "print/sheetpainter.h"

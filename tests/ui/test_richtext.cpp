@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/rtf/rtfqt.h"
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfqt.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/vcl/richedit.h"
 #include "../param_print.h"
 

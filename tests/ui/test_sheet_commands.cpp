@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "support/program_fixture.h"
 #include "../param_print.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 #include "support/program_fixture.h"
 #include "x11/xinput.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Puts a read help text into a QTextDocument for the help window's text area.
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfreader.h"
 
 class QTextDocument;
 

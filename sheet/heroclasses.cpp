@@ -1,4 +1,4 @@
-#include "creation/heroclasses.h"
+#include "sheet/heroclasses.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "resources/jpegdecode.h"
+#include "platform/jpeg/jpegdecode.h"
 
 #include <climits>
 #include <csetjmp>
@@ -6,11 +6,7 @@
 
 #include <jpeglib.h>
 
-#include <QPixmap>
-
-#include "resources/embedded.h"
-
-namespace kld::res {
+namespace kld::jpeg {
 namespace {
 
 // libjpeg reports errors through error_exit, whose default ends the process.
@@ -178,17 +174,4 @@ QImage decodeJpeg(const unsigned char* data, std::size_t size)
     return image;
 }
 
-QImage titlePicture()
-{
-    static const QImage picture = decodeJpeg(kld_title_jpg, kld_title_jpg_size);
-    return picture;
-}
-
-QIcon programIcon()
-{
-    QPixmap pixmap;
-    pixmap.loadFromData(kld_icon_png, static_cast<uint>(kld_icon_png_size), "PNG");
-    return QIcon(pixmap);
-}
-
-} // namespace kld::res
+} // namespace kld::jpeg

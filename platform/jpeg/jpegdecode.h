@@ -1,11 +1,10 @@
 #pragma once
-// JPEG decoding with libjpeg, and the program's two built-in pictures.
+// JPEG decoding with libjpeg.
 #include <cstddef>
 
-#include <QIcon>
 #include <QImage>
 
-namespace kld::res {
+namespace kld::jpeg {
 
 // Decodes a complete JPEG held in memory. Colour (YCbCr or RGB), grayscale
 // and CMYK/YCCK input all come back as Format_RGB888. Returns a null image
@@ -18,11 +17,4 @@ QImage decodeJpeg(const unsigned char* data, std::size_t size);
 // Largest width * height that decodeJpeg accepts.
 inline constexpr std::size_t maxJpegPixels = std::size_t{16} * 1024 * 1024;
 
-// The title picture of the main window (165 x 76), decoded once on first use.
-// Needs a QGuiApplication only for painting, not for decoding.
-QImage titlePicture();
-
-// The program icon, made from the built-in PNG. Needs a QGuiApplication.
-QIcon programIcon();
-
-} // namespace kld::res
+} // namespace kld::jpeg

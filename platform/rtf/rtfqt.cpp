@@ -1,4 +1,4 @@
-#include "dialogs/rtf/rtfqt.h"
+#include "platform/rtf/rtfqt.h"
 
 #include <QBrush>
 #include <QAbstractTextDocumentLayout>

@@ -1,4 +1,4 @@
-#include "dialogs/rtf/rtfreader.h"
+#include "platform/rtf/rtfreader.h"
 
 #include <algorithm>
 #include <cstddef>
