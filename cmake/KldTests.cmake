@@ -17,3 +17,14 @@ function(kld_add_gtests target)
                          DISCOVERY_TIMEOUT ${ARG_DISCOVERY_TIMEOUT})
   endif()
 endfunction()
+
+# A test program's own code is built for a quick build rather than a quick run:
+# its sources as one unit (each header and template parsed and instantiated
+# once), at -O1 (the code under test keeps the build's own level), and with its
+# common headers precompiled.
+function(kld_quick_test_build target)
+  target_compile_options(${target} PRIVATE -O1)
+  if(ARGN)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
