@@ -260,7 +260,7 @@ void TComboBox::settle()
     m_stableText = currentText();
 }
 
-void TComboBox::announceChange()
+void TComboBox::announceChange(StepKind kind)
 {
     if (OnChange) {
         // Until the handler starts, the list still reads as it was before the
@@ -271,10 +271,19 @@ void TComboBox::announceChange()
                 m_announcing = false;
                 OnChange();
             },
-            stepName(this));
+            stepName(this), kind);
         m_announcing = false;
     }
     settle();
+    // A list without a handler changes the sheet too.
+    notifyEdited();
+}
+
+void TComboBox::leftList()
+{
+    if (!m_typed) return;
+    m_typed = false;
+    finishEntry();
 }
 
 void TComboBox::SetText(const std::string& text)
@@ -297,7 +306,10 @@ bool TComboBox::eventFilter(QObject* watched, QEvent* event)
     // The field hands its focus events on to the list; leaving the list shows the
     // start of its text again (not for its own drop-down or another program).
     if (watched == lineEdit() && event->type() == QEvent::FocusOut) {
-        if (!focusComesBack(static_cast<QFocusEvent*>(event)->reason())) showStart();
+        if (!focusComesBack(static_cast<QFocusEvent*>(event)->reason())) {
+            showStart();
+            leftList();
+        }
     }
     return QComboBox::eventFilter(watched, event);
 }
@@ -305,7 +317,10 @@ bool TComboBox::eventFilter(QObject* watched, QEvent* event)
 void TComboBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    if (!focusComesBack(event->reason())) showStart();
+    if (!focusComesBack(event->reason())) {
+        showStart();
+        leftList();
+    }
 }
 
 void TComboBox::showPopup()
@@ -330,7 +345,8 @@ void TComboBox::userPicked(int index)
     // leaves the cursor at the end. The entry is shown from its start again
     // once that is done.
     QMetaObject::invokeMethod(this, [this] { showPicked(); }, Qt::QueuedConnection);
-    announceChange();
+    m_typed = false;
+    announceChange(StepKind::Action);
 }
 
 void TComboBox::showPicked()
@@ -355,7 +371,8 @@ void TComboBox::userTyped(const QString& text)
         const QSignalBlocker block(this);
         setCurrentIndex(m_index);
     }
-    announceChange();
+    m_typed = true;
+    announceChange(StepKind::Typing);
 }
 
 // --- TRadioButton ---------------------------------------------------------
