@@ -8,7 +8,10 @@
 #include <QMenu>
 #include <QTest>
 #include <filesystem>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <optional>
 
 #include "app/sheethistory.h"
 #include "app/startup.h"
@@ -54,6 +57,30 @@ void activateFromMainWindow()
     QApplication::sendEvent(Form1, &activate);
     QApplication::sendEvent(Form3, &activate);
 }
+
+// Sets the time zone for one test and gives the old one back.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTest()
+    {
+        if (m_old)
+            setenv("TZ", m_old->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneForTest(const ZoneForTest&) = delete;
+    ZoneForTest& operator=(const ZoneForTest&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
 
 class History : public SheetCommandTest {
 public:
@@ -533,6 +560,8 @@ TEST_F(History, CommandsThatChangeNothingAreNoSteps)
 // ones are not. Choosing one brings it back as a step.
 TEST_F(History, JournalAndSheetsLeftBehind)
 {
+    // The times are shown in the local time of the zone set here.
+    const ZoneForTest utc("UTC");
     kld::SheetState older = kld::SheetState{};
     older.controls = kld::startSheet();
     older.controls.select(kld::List::heldtk, 3);
@@ -584,6 +613,47 @@ TEST_F(History, JournalAndSheetsLeftBehind)
             return now && now->state == state();
         },
         3000));
+}
+
+// "Zuletzt bearbeitet" offers what the player may want back: not the sheet of a
+// run whose roll was undone back to the start, a sheet restored and closed again
+// once, and "keine Klasse" where no class is chosen.
+TEST_F(History, LeftBehindOffersWhatThePlayerMayWantBack)
+{
+    const auto restart = [&] {
+        app.reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+        Form3 = nullptr;
+        Form4 = nullptr;
+        processEvents();
+        start();
+    };
+    const auto offered = [&] {
+        f1->ZuletztBearbeitet1->OnPopup();
+        std::vector<std::string> captions;
+        for (QAction* a : f1->ZuletztBearbeitet1->Submenu()->actions())
+            if (a->isEnabled()) captions.push_back(a->text().toStdString().substr(19));
+        return captions;
+    };
+    start();
+    draws.values = {5, 5, 5, 5, 5, 5, 5};
+    f1->Button1->Click();
+    f1->History()->writeJournal();
+    f1->Rueckgaengig1->Click();
+    f1->History()->writeJournal();
+    restart();
+    EXPECT_EQ(offered(), std::vector<std::string>{}) << "the start sheet";
+
+    typeAtEnd(f1->aussk, "5");
+    f1->History()->writeJournal();
+    restart();
+    ASSERT_EQ(offered(), std::vector<std::string>{"keine Klasse  125 12 12 12 12 12 12"});
+    f1->ZuletztBearbeitet1->Submenu()->actions().at(0)->trigger();
+    ASSERT_EQ(f1->aussk->Text(), "125");
+    f1->History()->writeJournal();
+    restart();
+    EXPECT_EQ(offered(), std::vector<std::string>{"keine Klasse  125 12 12 12 12 12 12"}) << "offered twice";
 }
 
 // At most ten left-behind sheets are kept; the oldest go at the next start.
