@@ -262,20 +262,19 @@ void TComboBox::settle()
 
 void TComboBox::announceChange(StepKind kind)
 {
-    if (OnChange) {
-        // Until the handler starts, the list still reads as it was before the
-        // user's change, so that the step observer sees the state before it.
-        m_announcing = true;
-        dispatch(
-            [this] {
-                m_announcing = false;
-                OnChange();
-            },
-            stepName(this), kind);
-        m_announcing = false;
-    }
+    // A list without a handler changes the sheet too: its change is a step (a
+    // pick) or part of the typing since the last step all the same. Until the
+    // handler starts, the list still reads as it was before the user's change,
+    // so that the step observer sees the state before it.
+    m_announcing = true;
+    dispatch(
+        [this] {
+            m_announcing = false;
+            if (OnChange) OnChange();
+        },
+        stepName(this), kind);
+    m_announcing = false;
     settle();
-    // A list without a handler changes the sheet too.
     notifyEdited();
 }
 
@@ -409,6 +408,12 @@ TRadioButton::TRadioButton(QWidget* parent, const char* name, int left, int top,
 }
 
 bool TRadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+void TRadioButton::nextCheckState()
+{
+    // A click or the space key selects the button: one step of the user's.
+    dispatch([this] { QRadioButton::nextCheckState(); }, stepName(this));
+}
 
 // --- TButton --------------------------------------------------------------
 

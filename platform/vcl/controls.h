@@ -134,6 +134,7 @@ public:
     void SetChecked(bool checked) { setChecked(checked); }
 protected:
     bool hitButton(const QPoint& pos) const override;
+    void nextCheckState() override;
 };
 
 // A push button. Click() performs a click as if the user had clicked it.

@@ -234,7 +234,8 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
             for (QObject* sibling : radio->parent()->children()) {
                 auto* other = qobject_cast<QRadioButton*>(sibling);
                 if (other && other != radio && other->autoExclusive()) {
-                    other->setChecked(true);
+                    // A step of the user's, as a click on it is.
+                    dispatch([other] { other->setChecked(true); }, stepName(other));
                     other->setFocus(Qt::TabFocusReason);
                     return true;
                 }

@@ -237,9 +237,11 @@ TEST_F(History, NothingTypedIsLost)
     typeAtEnd(f1->aussk, "5");
     typeAtEnd(f1->bkfk, "2");
     typeInto(f1->schik, "Adel");
+    const kld::SheetState typedOnly = state();
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Eingabe");
     f1->zufnk->click();
     const kld::SheetState typed = state();
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Eingabe");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Klasse zufällig");
     draws.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     QTest::keyClick(f1->aussk, Qt::Key_Escape);
     const kld::SheetState rolled = state();
@@ -249,7 +251,7 @@ TEST_F(History, NothingTypedIsLost)
     EXPECT_EQ(state(), typed);
     EXPECT_EQ(f1->aussk->Text(), "125");
     EXPECT_FALSE(f1->zufjk->Checked());
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Eingabe");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Klasse zufällig");
     ASSERT_TRUE(f1->Wiederherstellen1->Action()->isEnabled());
 
     typeAtEnd(f1->brz1k, "4");
@@ -265,16 +267,20 @@ TEST_F(History, NothingTypedIsLost)
     EXPECT_EQ(state(), typedAfterUndo);
     f1->Rueckgaengig1->Click();
     f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), typedOnly);
+    f1->Rueckgaengig1->Click();
     EXPECT_EQ(state(), fresh);
     EXPECT_FALSE(f1->Rueckgaengig1->Action()->isEnabled());
 }
 
-// A change between steps, whatever the element: after a load, Strg+Z takes back
+// A change after a step, whatever the element: after a load, Strg+Z takes back
 // that change first and the load second; the same change after an undo ends the
-// steps to redo.
+// steps to redo. A pick and a click are steps; typing becomes one before the next
+// step or undo.
 struct Change {
     const char* name;
     std::function<void(TForm1*)> make;
+    const char* shown;
 };
 
 class ChangeBetweenSteps : public History, public ::testing::WithParamInterface<Change> {};
@@ -301,7 +307,7 @@ TEST_P(ChangeBetweenSteps, IsAStepOfItsOwn)
     QTest::keyClick(f1->Button2, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(state(), loaded);
     EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Laden");
-    EXPECT_EQ(menuText(f1->Wiederherstellen1), "Wiederherstellen: Eingabe");
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), std::string("Wiederherstellen: ") + GetParam().shown);
 
     GetParam().make(f1);
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
@@ -313,16 +319,20 @@ TEST_P(ChangeBetweenSteps, IsAStepOfItsOwn)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChangeBetweenSteps,
-    ::testing::Values(Change{"TypedIntoAField", [](TForm1* f) { typeAtEnd(f->bbek, "7"); }},
-                      Change{"GenderPicked", [](TForm1* f) { pick(f->gesk, 1 - f->gesk->ItemIndex()); }},
-                      Change{"GenderTyped", [](TForm1* f) { typeInto(f->gesk, "weib"); }},
-                      Change{"FigurePicked", [](TForm1* f) { pick(f->figc, (f->figc->ItemIndex() + 1) % 3); }},
-                      Change{"RadioButton", [](TForm1* f) { (f->zufjk->Checked() ? f->zufnk : f->zufjk)->click(); }},
+    ::testing::Values(Change{"TypedIntoAField", [](TForm1* f) { typeAtEnd(f->bbek, "7"); }, "Eingabe"},
+                      Change{"GenderPicked", [](TForm1* f) { pick(f->gesk, 1 - f->gesk->ItemIndex()); },
+                             "Geschlecht wählen"},
+                      Change{"GenderTyped", [](TForm1* f) { typeInto(f->gesk, "weib"); }, "Geschlecht wählen"},
+                      Change{"FigurePicked", [](TForm1* f) { pick(f->figc, (f->figc->ItemIndex() + 1) % 3); },
+                             "Figur wählen"},
+                      Change{"RadioButton", [](TForm1* f) { (f->zufjk->Checked() ? f->zufnk : f->zufjk)->click(); },
+                             "Klasse zufällig"},
                       Change{"TalentTyped",
                              [](TForm1*) {
                                  Form3->Edit[4]->selectAll();
                                  QTest::keyClicks(Form3->Edit[4], "3");
-                             }}),
+                             },
+                             "Eingabe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A class typed into the class list, key by key, is one step, finished when the
