@@ -271,6 +271,14 @@ TEST_F(History, NothingTypedIsLost)
     f1->Rueckgaengig1->Click();
     EXPECT_EQ(state(), fresh);
     EXPECT_FALSE(f1->Rueckgaengig1->Action()->isEnabled());
+
+    // The history's own undo, outside any handler, takes typing back first too,
+    // and leaves it to redo.
+    typeAtEnd(f1->gek, "1");
+    f1->History()->undo();
+    EXPECT_EQ(state(), fresh);
+    EXPECT_TRUE(f1->History()->canRedo());
+    EXPECT_FALSE(f1->History()->canUndo());
 }
 
 // A change after a step, whatever the element: after a load, Strg+Z takes back
@@ -464,6 +472,10 @@ TEST_F(History, UndoingALoadGivesBackTheFilesBehindTheSheet)
     f1->Laden1->Click();
     dialogs.files.push_back(path("kld/C.kld"));
     f1->Speichern1->Click();
+    typeAtEnd(f1->bbek, "1");
+    f1->Rueckgaengig1->Click();
+    ASSERT_EQ(f1->aussk->Text(), "17") << "the typing after the save was undone first";
+    EXPECT_EQ(proposed(f1->Speichern1), path("kld/C.kld"));
     f1->Rueckgaengig1->Click();
     EXPECT_EQ(proposed(f1->Speichern1), path("kld/C.kld"));
 }
