@@ -275,7 +275,6 @@ void TComboBox::announceChange(StepKind kind)
         stepName(this), kind);
     m_announcing = false;
     settle();
-    notifyEdited();
 }
 
 void TComboBox::leftList()
