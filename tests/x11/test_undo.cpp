@@ -50,9 +50,9 @@ protected:
     ScriptedDraws draws;
 };
 
-// After a load, a gender picked with the arrow key (a list without a handler) and
-// a radio button clicked are steps of their own: Strg+Z takes back the last of
-// them first, and the load only after them.
+// After a load, a gender picked with the arrow key (a list without a handler),
+// typing, and a radio button clicked are steps of their own: Strg+Z takes back
+// the last of them first, and the load only after them.
 TEST_F(UndoKeys, ChangesAfterALoadAreUndoneBeforeIt)
 {
     startOnDesktop();
@@ -72,13 +72,21 @@ TEST_F(UndoKeys, ChangesAfterALoadAreUndoneBeforeIt)
     keyUntilChanged(QStringLiteral("Down"));
     const kld::SheetState picked = state();
     EXPECT_EQ(f1->gesk->ItemIndex(), 1);
+    clickInto(f1->bbek);
+    key(QStringLiteral("End"));
+    type(QStringLiteral("7"));
+    ASSERT_TRUE(waitFor([&] { return f1->bbek->Text() == "07"; }));
+    const kld::SheetState typed = state();
     clickAt(f1->zufnk, QPoint(5, 5));
     ASSERT_TRUE(waitFor([&] { return f1->zufnk->Checked(); }));
+    clickInto(f1->klk); // a field without typing of its own: Strg+Z goes to the sheet
 
     key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitFor([&] { return state() == picked; })) << "the radio button was not undone first";
+    EXPECT_TRUE(waitFor([&] { return state() == typed; })) << "the radio button was not undone alone first";
     key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitFor([&] { return state() == loaded; })) << "the gender was not undone second";
+    EXPECT_TRUE(waitFor([&] { return state() == picked; })) << "the typing was not undone second";
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitFor([&] { return state() == loaded; })) << "the gender was not undone before the load";
     key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(waitFor([&] { return state() == beforeLoad; }));
 }
