@@ -246,6 +246,12 @@ void TForm1::buildLayout()
     nameFor(heldtk, kld::caption(kld::List::heldtk));
     heldtk->OnChange = [this] { heldtkChange(); };
     vcl::setStepName(heldtk, "Klasse wählen");
+    // What a pick in the other lists and a click on a radio button are called as steps.
+    vcl::setStepName(figc, "Figur wählen");
+    vcl::setStepName(gesk, "Geschlecht wählen");
+    vcl::setStepName(schik, "Schicht wählen");
+    vcl::setStepName(zufjk, "Klasse zufällig");
+    vcl::setStepName(zufnk, "Klasse zufällig");
     zakon = new TPanel(c, "zakon", 528, 272, 185, 17, kRaised, "Hinweis: Zak?");
     Panel11 = new TPanel(c, "Panel11", 528, 296, 185, 17, kRaised, "Kommentar...");
 

@@ -21,18 +21,24 @@ QString recentHeroesFile(const std::string& stateFolder)
     return QDir(QString::fromStdString(stateFolder)).filePath(QStringLiteral("zuletzt-geoeffnet.txt"));
 }
 
+// The journal keeps the records of the hero's file as the sheet's state holds them.
+static_assert(kld::kHeroRecordCount == kld::kRecordCount);
+
 } // namespace
 
 kld::SheetState TForm1::captureState() const
 {
     kld::SheetState s;
     s.controls = readControls();
-    s.berechnet = KldU4::werte.berechnet;
-    s.zak = KldU4::werte.zak;
-    s.talente = KldU4::werte.talente;
+    s.werte = KldU4::werte;
     s.talents = KldU3::tal;
     if (Form3)
         for (size_t n = 0; n < s.talentBoxes.size(); ++n) s.talentBoxes[n] = Form3->Edit[n]->Text();
+    s.files.save = {SaveDialog1.FileName, SaveDialog1.ConfirmedAt()};
+    s.files.open = {OpenDialog1.FileName, OpenDialog1.ConfirmedAt()};
+    s.files.pdf = {SaveDialog2.FileName, SaveDialog2.ConfirmedAt()};
+    s.files.hero = m_heldDatei;
+    s.files.heroRecords = m_heldRecords;
     return s;
 }
 
@@ -40,12 +46,15 @@ void TForm1::restoreState(const kld::SheetState& s)
 {
     // Set by the program: no change handler runs.
     writeControls(s.controls);
-    KldU4::werte.berechnet = s.berechnet;
-    KldU4::werte.zak = s.zak;
-    KldU4::werte.talente = s.talente;
+    KldU4::werte = s.werte;
     KldU3::tal = s.talents;
     if (Form3)
         for (size_t n = 0; n < s.talentBoxes.size(); ++n) Form3->Edit[n]->SetText(s.talentBoxes[n]);
+    SaveDialog1.Restore(s.files.save.name, s.files.save.confirmedAt);
+    OpenDialog1.Restore(s.files.open.name, s.files.open.confirmedAt);
+    SaveDialog2.Restore(s.files.pdf.name, s.files.pdf.confirmedAt);
+    m_heldDatei = s.files.hero;
+    m_heldRecords = s.files.heroRecords;
 }
 
 void TForm1::StartHistory()

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <utility>
 
 #include "platform/rtl/savefile.h"
 
@@ -35,12 +37,13 @@ SheetHistory::SheetHistory(QObject* parent, Capture capture, Restore restore, co
     : QObject(parent), m_capture(std::move(capture)), m_restore(std::move(restore))
 {
     m_written = m_capture();
+    m_settled = m_fresh = m_written;
     m_timer.setSingleShot(true);
     m_timer.setInterval(kJournalDelayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { writeJournal(); });
     if (!stateFolder.isEmpty()) openJournal(stateFolder);
     vcl::setStepObserver(this);
-    vcl::setEditListener([this] { scheduleJournal(); });
+    vcl::setEditListener([this] { edited(); });
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { writeJournal(); });
 }
@@ -70,18 +73,96 @@ void SheetHistory::openJournal(const QString& folder)
     m_journalPath = path;
 }
 
-void SheetHistory::beforeStep() { m_before = m_capture(); }
-
-void SheetHistory::afterStep(const std::string& step)
+void SheetHistory::beforeStep(const vcl::StepInfo& step)
 {
+    // Keys typed into a list are part of the typing since the last step.
+    if (step.kind == vcl::StepKind::Typing) return;
+    commitPending();
+    m_before = m_capture();
+}
+
+void SheetHistory::afterStep(const vcl::StepInfo& step)
+{
+    if (step.kind == vcl::StepKind::Typing) {
+        if (m_pendingName.empty()) m_pendingName = step.name;
+        edited();
+        return;
+    }
     if (!m_before) return;
     SheetState before = std::move(*m_before);
     m_before.reset();
-    if (m_capture() == before) return;
-    m_undo.push_back({step.empty() ? std::string("Änderung") : step, std::move(before)});
+    SheetState now = m_capture();
+    // A handler of a window that the last step showed belongs to that step.
+    const bool continues =
+        step.kind == vcl::StepKind::Continuation && step.continues != 0 && step.continues == m_lastStep;
+    if (!continues) {
+        m_lastStep = step.serial;
+        m_lastStepKept = false;
+    }
+    if (sameSheet(now, before)) {
+        // A save changes only the files.
+        m_settled = std::move(now);
+        return;
+    }
+    if (continues && m_lastStepKept && !m_undo.empty()) {
+        m_undo.back().after = now.files;
+        m_redo.clear();
+    } else {
+        push({step.name.empty() ? std::string("Änderung") : step.name, std::move(before), now.files});
+    }
+    m_lastStepKept = true;
+    m_settled = std::move(now);
+    changed();
+}
+
+void SheetHistory::entryFinished()
+{
+    if (!m_before && !m_restoring) commitPending();
+}
+
+void SheetHistory::edited()
+{
+    scheduleJournal();
+    // Changes inside a step are the step's, those of a restore the undo's.
+    if (m_before || m_restoring) return;
+    if (m_pending && m_redo.empty()) return;
+    if (sameSheet(m_capture(), m_settled)) return;
+    // A change after an undo ends the steps to redo, as in every editor.
+    m_pending = true;
+    m_redo.clear();
+    m_lastStep = 0;
+    if (OnChanged) OnChanged();
+}
+
+void SheetHistory::commitPending()
+{
+    const bool shown = m_pending;
+    const std::string name = m_pendingName.empty() ? std::string(kTypingStep) : m_pendingName;
+    m_pending = false;
+    m_pendingName.clear();
+    SheetState now = m_capture();
+    if (sameSheet(now, m_settled)) {
+        m_settled = std::move(now);
+        if (shown && OnChanged) OnChanged();
+        return;
+    }
+    SheetFiles after = now.files;
+    push({name, std::exchange(m_settled, std::move(now)), std::move(after)});
+    m_lastStep = 0;
+    changed();
+}
+
+void SheetHistory::push(Step step)
+{
+    m_undo.push_back(std::move(step));
     if (m_undo.size() > kMaxSteps) m_undo.pop_front();
     m_redo.clear();
-    changed();
+}
+
+std::string SheetHistory::undoName() const
+{
+    if (m_pending) return m_pendingName.empty() ? std::string(kTypingStep) : m_pendingName;
+    return m_undo.empty() ? std::string() : m_undo.back().name;
 }
 
 void SheetHistory::undo() { travel(m_undo, m_redo); }
@@ -90,15 +171,30 @@ void SheetHistory::redo() { travel(m_redo, m_undo); }
 
 void SheetHistory::travel(std::deque<Step>& from, std::deque<Step>& to)
 {
+    // Changes since the last step are taken back first; after an undo they have
+    // ended the steps to redo.
+    commitPending();
     if (from.empty()) return;
     Step step = std::move(from.back());
     from.pop_back();
-    // The sheet as it is now, typing since the step included, is what the
-    // opposite command brings back.
-    to.push_back({step.name, m_capture()});
-    m_restore(step.state);
+    SheetState now = m_capture();
+    SheetState target = std::move(step.state);
+    // Each file the player has confirmed since the step (a save) stays as it is now.
+    SheetFiles& files = target.files;
+    for (auto field : {&SheetFiles::save, &SheetFiles::open, &SheetFiles::pdf})
+        if (now.files.*field != step.after.*field) files.*field = now.files.*field;
+    if (now.files.hero != step.after.hero || now.files.heroRecords != step.after.heroRecords) {
+        files.hero = now.files.hero;
+        files.heroRecords = now.files.heroRecords;
+    }
+    to.push_back({step.name, std::move(now), files});
+    m_restoring = true;
+    m_restore(target);
+    m_restoring = false;
+    m_settled = m_capture();
     // The handler that undoes or redoes is no step of its own.
-    m_before = m_capture();
+    if (m_before) m_before = m_settled;
+    m_lastStep = 0;
     changed();
 }
 
@@ -165,8 +261,16 @@ std::vector<SheetHistory::LeftBehind> SheetHistory::leftBehind() const
 {
     std::vector<LeftBehind> sheets;
     const std::vector<QString> ended = endedJournals();
-    for (size_t i = 0; i < ended.size() && i < kLeftBehind; ++i)
-        if (std::optional<JournalRecord> record = readJournal(ended[i])) sheets.push_back({ended[i], std::move(*record)});
+    for (size_t i = 0; i < ended.size() && sheets.size() < kLeftBehind; ++i) {
+        std::optional<JournalRecord> record = readJournal(ended[i]);
+        // A run that changed nothing, or whose changes were all undone, leaves
+        // nothing worth bringing back; a sheet restored and closed again is
+        // offered once, at its newest.
+        if (!record || sameSheet(record->state, m_fresh)) continue;
+        const auto repeats = [&](const LeftBehind& newer) { return sameSheet(newer.record.state, record->state); };
+        if (std::any_of(sheets.begin(), sheets.end(), repeats)) continue;
+        sheets.push_back({ended[i], std::move(*record)});
+    }
     return sheets;
 }
 

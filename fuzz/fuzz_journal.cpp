@@ -11,10 +11,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    // A record that is read is written back byte for byte.
+    // A record that is read is written back byte for byte; one of the first
+    // version is written as the present one, which reads back the same.
     if (const auto record = kld::parseJournal(bytes)) {
         KLD_FUZZ_CHECK(size <= kld::kMaxJournalBytes);
-        KLD_FUZZ_CHECK(kld::journalBytes(*record) == bytes);
+        const std::string written = kld::journalBytes(*record);
+        if (static_cast<unsigned char>(bytes[4]) == kld::kJournalVersion) {
+            KLD_FUZZ_CHECK(written == bytes);
+        } else {
+            const auto again = kld::parseJournal(written);
+            KLD_FUZZ_CHECK(again && again->savedAt == record->savedAt && again->state == record->state);
+        }
         (void)kld::sheetSummary(record->state);
     }
 

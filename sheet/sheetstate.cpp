@@ -1,13 +1,44 @@
 #include "sheet/sheetstate.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kld {
 namespace {
 
 constexpr std::string_view kMagic = "KLDJ";
-constexpr uint16_t kVersion = 1;
+constexpr uint16_t kFirstVersion = 1;
 constexpr size_t kHeaderSize = 4 + 2 + 2 + 4 + 4;
+
+// Every whole-number working value, in the order of the record. A working value
+// added to the sheet changes the size below and must be added here too.
+constexpr int32_t WorkingValues::*kWorkingInts[] = {
+    &WorkingValues::auss,  &WorkingValues::kl,    &WorkingValues::wei,   &WorkingValues::tak,
+    &WorkingValues::au,    &WorkingValues::kk,    &WorkingValues::ge,    &WorkingValues::zt,
+    &WorkingValues::bbe,   &WorkingValues::bmkz,  &WorkingValues::bst,   &WorkingValues::bzp,
+    &WorkingValues::bins,  &WorkingValues::bbsp,  &WorkingValues::bkkb,  &WorkingValues::bvip,
+    &WorkingValues::bkapp, &WorkingValues::baw,   &WorkingValues::bvw,   &WorkingValues::bkf,
+    &WorkingValues::bzap,  &WorkingValues::bgeld, &WorkingValues::brz1,  &WorkingValues::brz2,
+    &WorkingValues::brz3,  &WorkingValues::brz4,  &WorkingValues::barz1, &WorkingValues::barz2,
+    &WorkingValues::barz3, &WorkingValues::barz4, &WorkingValues::biw,   &WorkingValues::bgew,
+    &WorkingValues::gro,   &WorkingValues::ins,   &WorkingValues::kf,    &WorkingValues::zp,
+    &WorkingValues::aw,    &WorkingValues::vw,    &WorkingValues::bsp,   &WorkingValues::kkb,
+    &WorkingValues::vip,   &WorkingValues::kap,   &WorkingValues::kapp,  &WorkingValues::maw,
+    &WorkingValues::be,    &WorkingValues::vw2,   &WorkingValues::giw,   &WorkingValues::mkz,
+    &WorkingValues::zap,   &WorkingValues::gew,   &WorkingValues::trag,  &WorkingValues::rz1,
+    &WorkingValues::rz2,   &WorkingValues::rz3,   &WorkingValues::rz4,   &WorkingValues::bazp,
+    &WorkingValues::geld,  &WorkingValues::alt,   &WorkingValues::fig,   &WorkingValues::schi};
+constexpr size_t kWorkingIntCount = std::size(kWorkingInts);
+// The whole numbers, the ST sum (one byte, padded) and the three flags (padded).
+static_assert(sizeof(WorkingValues) == kWorkingIntCount * 4 + 4 + 4,
+              "a working value is missing from the journal record");
+
+// The largest payload the writer makes: every text at its budget.
+constexpr size_t kTextCount = kEditCount + kPanelCount + kListCount + kTalentBoxCount;
+constexpr size_t kLargestRecord = kHeaderSize + 8 + 1 + 50 + 4 + kTextCount * (2 + kMaxJournalText) + kListCount * 4 +
+                                  1 + kWorkingIntCount * 4 + 1 + 3 * (2 + kMaxJournalPath + 8) +
+                                  (2 + kMaxJournalPath) + 1 + kHeroRecordCount * 4;
+static_assert(kLargestRecord <= kMaxJournalBytes, "the journal's budget is smaller than a record");
 
 constexpr std::array<uint32_t, 256> makeCrcTable()
 {
@@ -38,9 +69,17 @@ public:
         const auto u = static_cast<uint64_t>(v);
         for (int i = 0; i < 8; ++i) u8(static_cast<uint8_t>((u >> (8 * i)) & 0xFFu));
     }
+    void u64(uint64_t v) { i64(static_cast<int64_t>(v)); }
     void text(const std::string& s)
     {
-        const size_t n = std::min(s.size(), kMaxJournalText);
+        const std::string_view cut = utf8Prefix(s, kMaxJournalText);
+        u16(static_cast<uint16_t>(cut.size()));
+        m_out.append(cut);
+    }
+    // A file name is written whole or not at all.
+    void path(const std::string& s)
+    {
+        const size_t n = s.size() <= kMaxJournalPath ? s.size() : 0;
         u16(static_cast<uint16_t>(n));
         m_out.append(s, 0, n);
     }
@@ -82,10 +121,11 @@ public:
         for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(u8()) << (8 * i);
         return static_cast<int64_t>(v);
     }
-    std::string text()
+    uint64_t u64() { return static_cast<uint64_t>(i64()); }
+    std::string text(size_t budget = kMaxJournalText)
     {
         const size_t n = u16();
-        if (!m_ok || n > kMaxJournalText || n > m_in.size() - m_pos) {
+        if (!m_ok || n > budget || n > m_in.size() - m_pos) {
             m_ok = false;
             return {};
         }
@@ -104,6 +144,20 @@ enum Flag : uint8_t { kBerechnet = 1, kZak = 2, kTalente = 4, kTalgesetzt = 8, k
 
 } // namespace
 
+std::string_view utf8Prefix(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes) return text;
+    size_t n = maxBytes;
+    // Back to the first byte of the character that the cut would split.
+    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0u) == 0x80u) --n;
+    return text.substr(0, n);
+}
+
+bool sameSheet(const SheetState& a, const SheetState& b)
+{
+    return a.controls == b.controls && a.werte == b.werte && a.talents == b.talents && a.talentBoxes == b.talentBoxes;
+}
+
 uint32_t crc32(std::string_view bytes)
 {
     uint32_t c = 0xFFFFFFFFu;
@@ -116,7 +170,8 @@ std::string journalBytes(const JournalRecord& record)
     const SheetState& s = record.state;
     Writer p;
     p.i64(record.savedAt);
-    p.u8(static_cast<uint8_t>((s.berechnet ? kBerechnet : 0) | (s.zak ? kZak : 0) | (s.talente ? kTalente : 0) |
+    const WorkingValues& w = s.werte;
+    p.u8(static_cast<uint8_t>((w.berechnet ? kBerechnet : 0) | (w.zak ? kZak : 0) | (w.talente ? kTalente : 0) |
                               (s.talents.talgesetzt ? kTalgesetzt : 0) | (s.controls.zufj ? kZufj : 0)));
     for (uint8_t v : s.talents.talwerte) p.u8(v);
     // The counts come first, so that a record of a sheet laid out otherwise is refused.
@@ -131,11 +186,22 @@ std::string journalBytes(const JournalRecord& record)
         p.text(c.text);
     }
     for (const std::string& b : s.talentBoxes) p.text(b);
+    // Since version 2: the working values and the files.
+    p.u8(static_cast<uint8_t>(kWorkingIntCount));
+    for (const auto field : kWorkingInts) p.u32(static_cast<uint32_t>(w.*field));
+    p.u8(w.st);
+    for (const ProposedFile* f : {&s.files.save, &s.files.open, &s.files.pdf}) {
+        p.path(f->name);
+        p.u64(f->confirmedAt);
+    }
+    p.path(s.files.hero);
+    p.u8(kHeroRecordCount);
+    for (const int32_t r : s.files.heroRecords) p.u32(static_cast<uint32_t>(r));
 
     const std::string payload = std::move(p.out());
     Writer h;
     h.out() = std::string(kMagic);
-    h.u16(kVersion);
+    h.u16(kJournalVersion);
     h.u16(0);
     h.u32(static_cast<uint32_t>(payload.size()));
     h.u32(crc32(payload));
@@ -151,7 +217,7 @@ std::optional<JournalRecord> parseJournal(std::string_view bytes)
     const uint16_t reserved = h.u16();
     const uint32_t length = h.u32();
     const uint32_t checksum = h.u32();
-    if (version != kVersion || reserved != 0 || length != bytes.size() - kHeaderSize) return std::nullopt;
+    if (version < kFirstVersion || version > kJournalVersion || reserved != 0 || length != bytes.size() - kHeaderSize) return std::nullopt;
     const std::string_view payload = bytes.substr(kHeaderSize);
     if (crc32(payload) != checksum) return std::nullopt;
 
@@ -160,9 +226,10 @@ std::optional<JournalRecord> parseJournal(std::string_view bytes)
     SheetState& s = rec.state;
     rec.savedAt = r.i64();
     const uint8_t flags = r.u8();
-    s.berechnet = flags & kBerechnet;
-    s.zak = flags & kZak;
-    s.talente = flags & kTalente;
+    WorkingValues& w = s.werte;
+    w.berechnet = flags & kBerechnet;
+    w.zak = flags & kZak;
+    w.talente = flags & kTalente;
     s.talents.talgesetzt = flags & kTalgesetzt;
     s.controls.zufj = flags & kZufj;
     for (uint8_t& v : s.talents.talwerte) v = r.u8();
@@ -175,6 +242,18 @@ std::optional<JournalRecord> parseJournal(std::string_view bytes)
         c.text = r.text();
     }
     for (std::string& b : s.talentBoxes) b = r.text();
+    if (version >= 2) {
+        if (r.u8() != kWorkingIntCount) return std::nullopt;
+        for (const auto field : kWorkingInts) w.*field = static_cast<int32_t>(r.u32());
+        w.st = r.u8();
+        for (ProposedFile* f : {&s.files.save, &s.files.open, &s.files.pdf}) {
+            f->name = r.text(kMaxJournalPath);
+            f->confirmedAt = r.u64();
+        }
+        s.files.hero = r.text(kMaxJournalPath);
+        if (r.u8() != kHeroRecordCount) return std::nullopt;
+        for (int32_t& rec : s.files.heroRecords) rec = static_cast<int32_t>(r.u32());
+    }
     if (!r.ok() || !r.atEnd() || flags > 31) return std::nullopt;
     // An index outside its list would select nothing on screen; a record that
     // holds one was not written by this program.
@@ -188,12 +267,16 @@ std::optional<JournalRecord> parseJournal(std::string_view bytes)
 std::string sheetSummary(const SheetState& state)
 {
     const SheetControls& c = state.controls;
-    std::string out = c[List::heldtk].text.empty() ? std::string("–") : c[List::heldtk].text;
+    // A text that names no entry of the list (its placeholder "Klasse" too) is no class.
+    const int32_t index = c[List::heldtk].index;
+    const std::vector<std::string>& classes = listEntries(List::heldtk);
+    std::string out = index >= 0 && index < static_cast<int32_t>(classes.size()) ? classes[static_cast<size_t>(index)]
+                                                                                : std::string("keine Klasse");
     out += " ";
     for (Edit e : {Edit::aussk, Edit::klk, Edit::weik, Edit::takk, Edit::auk, Edit::kkk, Edit::gek}) {
         const std::string& v = c[e];
         out += " ";
-        out += v.empty() ? std::string("–") : v.substr(0, 8);
+        out += v.empty() ? std::string("–") : std::string(utf8Prefix(v, 8));
     }
     return out;
 }

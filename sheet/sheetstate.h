@@ -1,8 +1,10 @@
 #pragma once
-// The whole state of a sheet as the player sees and saves it, as one value: every
-// control of the main window, the working flags, the talent values held in memory
-// and what the talents window shows in its boxes. Undo and redo keep such values,
-// and the journal of the sheet writes one to disk; its record is read back here.
+// The whole state of a sheet as one value: every control of the main window, the
+// working values its handlers keep between steps, the talent values held in
+// memory, what the talents window shows in its boxes, and the files the sheet
+// came from (what the file dialogs propose, what the copied text names). Undo and
+// redo keep such values, and the journal of the sheet writes one to disk; its
+// record is read back here.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,18 +18,43 @@
 namespace kld {
 
 inline constexpr int kTalentBoxCount = 50;
+// The records of a character file.
+inline constexpr int kHeroRecordCount = 37;
+
+// A file dialog's name to propose and when it was confirmed (on the program's one
+// counter of confirmations; 0: never).
+struct ProposedFile {
+    std::string name;
+    uint64_t confirmedAt = 0;
+    bool operator==(const ProposedFile&) const = default;
+};
+
+// The files behind the sheet: what "&Speichern", "&Laden" and "Als &PDF
+// speichern..." propose, and the file the sheet was last loaded from or saved to
+// with its records then (the copied text names that file while the sheet still
+// holds them).
+struct SheetFiles {
+    ProposedFile save, open, pdf;
+    std::string hero;
+    std::array<int32_t, kHeroRecordCount> heroRecords{};
+    bool operator==(const SheetFiles&) const = default;
+};
 
 struct SheetState {
     SheetControls controls;
-    // The working flags of the main window.
-    bool berechnet = false;
-    bool zak = false;
-    bool talente = false;
+    // The working values of the main window: the flags, and values such as the
+    // weight bonus and height that a roll without a gender writes back.
+    WorkingValues werte;
     TalentValues talents;
     // The texts in the talents window's boxes (typed, or filled from the values).
     std::array<std::string, kTalentBoxCount> talentBoxes;
+    SheetFiles files;
     bool operator==(const SheetState&) const = default;
 };
+
+// The same sheet, whatever files lie behind it: what a step changes and what the
+// player may want back. A save changes only the files.
+bool sameSheet(const SheetState& a, const SheetState& b);
 
 // A journal record: the state and when it was written (seconds since 1970, UTC).
 struct JournalRecord {
@@ -35,23 +62,37 @@ struct JournalRecord {
     SheetState state;
 };
 
-// Budgets of the record: a larger file is not read at all, a longer text makes the
-// record invalid. The program itself never writes texts near these sizes.
-inline constexpr size_t kMaxJournalBytes = 64 * 1024;
+// Budgets of the record: a longer text makes the record invalid, a larger file is
+// not read at all. Entry fields take any length of typed or pasted text: a text
+// longer than kMaxJournalText is written cut to that many bytes, at the start of
+// a UTF-8 character. A file name longer than kMaxJournalPath is not written (no
+// name is proposed rather than a wrong one). The largest record the program can
+// write fits kMaxJournalBytes.
 inline constexpr size_t kMaxJournalText = 1024;
+inline constexpr size_t kMaxJournalPath = 4096;
+inline constexpr size_t kMaxJournalBytes = 192 * 1024;
 
 // The record as bytes: "KLDJ", version, payload length, CRC-32 of the payload,
-// payload. Texts longer than kMaxJournalText are cut to that length.
+// payload. Version 1 held the controls, three working flags, the talents and the
+// talent boxes; version 2 adds every working value and the files.
+inline constexpr uint16_t kJournalVersion = 2;
 std::string journalBytes(const JournalRecord& record);
-// Reads a record; nothing for a foreign, damaged, truncated or oversized input,
-// and for one written by a program with a different sheet.
+// Reads a record of either version (one of version 1 gets the working values of
+// a fresh start beside its flags, and no files); nothing for a foreign, damaged,
+// truncated, oversized or newer input, and for one written by a program with a
+// different sheet.
 std::optional<JournalRecord> parseJournal(std::string_view bytes);
+
+// The longest start of a text of at most maxBytes that ends at the start of a
+// UTF-8 character.
+std::string_view utf8Prefix(std::string_view text, size_t maxBytes);
 
 // CRC-32 (the one of zip and PNG).
 uint32_t crc32(std::string_view bytes);
 
-// The short description of a sheet in "Zuletzt bearbeitet": the class and the
-// seven base values ("Barde  12 13 11 10 9 14 12").
+// The short description of a sheet in "Zuletzt bearbeitet": the class ("keine
+// Klasse" when none is chosen) and the seven base values, each cut to 8 bytes
+// ("Barde  12 13 11 10 9 14 12").
 std::string sheetSummary(const SheetState& state);
 
 // The list of heroes saved or loaded last, newest first, as kept in a text file

@@ -76,6 +76,7 @@ namespace {
 
 StepObserver* g_observer = nullptr;
 int g_depth = 0;
+unsigned long long g_serial = 0;
 std::function<void()> g_editListener;
 constexpr const char* kStepProperty = "kldStep";
 
@@ -94,6 +95,12 @@ std::string plainCaption(const QString& caption)
 
 void setStepObserver(StepObserver* observer) { g_observer = observer; }
 StepObserver* stepObserver() { return g_observer; }
+unsigned long long runningStep() { return g_depth > 0 ? g_serial : 0; }
+
+void finishEntry()
+{
+    if (g_observer && g_depth == 0) g_observer->entryFinished();
+}
 
 void setStepName(QObject* element, const std::string& name)
 {
@@ -120,12 +127,15 @@ void notifyEdited()
 
 static void runHandler(const std::function<void()>& handler);
 
-void dispatch(const std::function<void()>& handler, const std::string& step)
+void dispatch(const std::function<void()>& handler, const std::string& step, StepKind kind,
+              unsigned long long continues)
 {
     // The observer sees the outermost handler only; the depth is counted down
     // however the handler ends.
     StepObserver* const observer = g_depth == 0 ? g_observer : nullptr;
-    if (observer) observer->beforeStep();
+    StepInfo info;
+    if (g_depth == 0) info = {step, kind, ++g_serial, kind == StepKind::Continuation ? continues : 0};
+    if (observer) observer->beforeStep(info);
     struct Depth {
         Depth() { ++g_depth; }
         ~Depth() { --g_depth; }
@@ -134,7 +144,7 @@ void dispatch(const std::function<void()>& handler, const std::string& step)
         const Depth depth;
         runHandler(handler);
     }
-    if (observer && observer == g_observer) observer->afterStep(step);
+    if (observer && observer == g_observer) observer->afterStep(info);
 }
 
 static void runHandler(const std::function<void()>& handler)

@@ -67,23 +67,49 @@ private:
 // The global application object (set while one exists).
 extern TApplication* Application;
 
+// What a handler is to the player's steps:
+// - Action: one action of the player (a click, a pick, a key that runs a
+//   command) and a step of its own;
+// - Typing: a key typed into a list's field, whose change handler runs at once;
+//   the typing of an entry is one step, finished by the next step, an undo, or
+//   the focus leaving the list;
+// - Continuation: the handler of a window that an earlier step showed (its
+//   activation), which belongs to that step.
+enum class StepKind { Action, Typing, Continuation };
+
+struct StepInfo {
+    std::string name;
+    StepKind kind = StepKind::Action;
+    // Numbers the outermost handlers of the run, from 1.
+    unsigned long long serial = 0;
+    // For a continuation: the serial of the step it belongs to.
+    unsigned long long continues = 0;
+};
+
 // Runs an event handler; an error that escapes it goes to the error display and
 // the program goes on with the next event. `step` names what the handler does
 // for the step observer ("Werte würfeln").
-void dispatch(const std::function<void()>& handler, const std::string& step = {});
+void dispatch(const std::function<void()>& handler, const std::string& step = {},
+              StepKind kind = StepKind::Action, unsigned long long continues = 0);
+// The serial of the outermost handler running now, 0 when none runs.
+unsigned long long runningStep();
 
 // Sees every step of the user: told before and after each outermost event
 // handler (handlers that run inside another one, while its message box or dialog
-// is open, belong to the outer one's step).
+// is open, belong to the outer one's step), and when the user finishes typing an
+// entry.
 class StepObserver {
 public:
     virtual ~StepObserver() = default;
-    virtual void beforeStep() = 0;
-    virtual void afterStep(const std::string& step) = 0;
+    virtual void beforeStep(const StepInfo& step) = 0;
+    virtual void afterStep(const StepInfo& step) = 0;
+    virtual void entryFinished() {}
 };
 // One observer at a time; nullptr removes it.
 void setStepObserver(StepObserver* observer);
 StepObserver* stepObserver();
+// The user has finished typing an entry (the focus left the field).
+void finishEntry();
 
 // The name of the step that an element's handler makes: the one given to it, or
 // else its caption without access key and trailing dots ("&Laden" -> "Laden").

@@ -260,21 +260,28 @@ void TComboBox::settle()
     m_stableText = currentText();
 }
 
-void TComboBox::announceChange()
+void TComboBox::announceChange(StepKind kind)
 {
-    if (OnChange) {
-        // Until the handler starts, the list still reads as it was before the
-        // user's change, so that the step observer sees the state before it.
-        m_announcing = true;
-        dispatch(
-            [this] {
-                m_announcing = false;
-                OnChange();
-            },
-            stepName(this));
-        m_announcing = false;
-    }
+    // A list without a handler changes the sheet too: its change is a step (a
+    // pick) or part of the typing since the last step all the same. Until the
+    // handler starts, the list still reads as it was before the user's change,
+    // so that the step observer sees the state before it.
+    m_announcing = true;
+    dispatch(
+        [this] {
+            m_announcing = false;
+            if (OnChange) OnChange();
+        },
+        stepName(this), kind);
+    m_announcing = false;
     settle();
+}
+
+void TComboBox::leftList()
+{
+    if (!m_typed) return;
+    m_typed = false;
+    finishEntry();
 }
 
 void TComboBox::SetText(const std::string& text)
@@ -297,7 +304,10 @@ bool TComboBox::eventFilter(QObject* watched, QEvent* event)
     // The field hands its focus events on to the list; leaving the list shows the
     // start of its text again (not for its own drop-down or another program).
     if (watched == lineEdit() && event->type() == QEvent::FocusOut) {
-        if (!focusComesBack(static_cast<QFocusEvent*>(event)->reason())) showStart();
+        if (!focusComesBack(static_cast<QFocusEvent*>(event)->reason())) {
+            showStart();
+            leftList();
+        }
     }
     return QComboBox::eventFilter(watched, event);
 }
@@ -305,7 +315,10 @@ bool TComboBox::eventFilter(QObject* watched, QEvent* event)
 void TComboBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    if (!focusComesBack(event->reason())) showStart();
+    if (!focusComesBack(event->reason())) {
+        showStart();
+        leftList();
+    }
 }
 
 void TComboBox::showPopup()
@@ -330,7 +343,8 @@ void TComboBox::userPicked(int index)
     // leaves the cursor at the end. The entry is shown from its start again
     // once that is done.
     QMetaObject::invokeMethod(this, [this] { showPicked(); }, Qt::QueuedConnection);
-    announceChange();
+    m_typed = false;
+    announceChange(StepKind::Action);
 }
 
 void TComboBox::showPicked()
@@ -355,7 +369,8 @@ void TComboBox::userTyped(const QString& text)
         const QSignalBlocker block(this);
         setCurrentIndex(m_index);
     }
-    announceChange();
+    m_typed = true;
+    announceChange(StepKind::Typing);
 }
 
 // --- TRadioButton ---------------------------------------------------------
@@ -392,6 +407,12 @@ TRadioButton::TRadioButton(QWidget* parent, const char* name, int left, int top,
 }
 
 bool TRadioButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+void TRadioButton::nextCheckState()
+{
+    // A click or the space key selects the button: one step of the user's.
+    dispatch([this] { QRadioButton::nextCheckState(); }, stepName(this));
+}
 
 // --- TButton --------------------------------------------------------------
 

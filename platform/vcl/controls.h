@@ -15,6 +15,8 @@
 
 namespace vcl {
 
+enum class StepKind; // platform/vcl/application.h
+
 // True for a focus change that is no leaving of the element: the focus goes
 // to the element's own drop-down, a menu or another program's window, and
 // comes back to the same element when that closes or the window is active again.
@@ -105,9 +107,12 @@ private:
     void userPicked(int index);
     void userTyped(const QString& text);
     void showStart();
-    // Runs OnChange for a change by the user. While the step observer looks, the
-    // list still reads as before the change (Qt has shown the new entry already).
-    void announceChange();
+    // Runs OnChange for a change by the user (a pick, or a key typed into the
+    // field). While the step observer looks, the list still reads as before the
+    // change (Qt has shown the new entry already).
+    void announceChange(StepKind kind);
+    // The focus has left the list: typing in it is a finished entry.
+    void leftList();
     // The list's content is the one a later change starts from.
     void settle();
     void showPicked();
@@ -115,6 +120,7 @@ private:
     int m_stableIndex = -1;
     QString m_stableText;
     bool m_announcing = false;
+    bool m_typed = false;
 };
 
 // A radio button; the buttons with the same parent form one group. Only the
@@ -128,6 +134,7 @@ public:
     void SetChecked(bool checked) { setChecked(checked); }
 protected:
     bool hitButton(const QPoint& pos) const override;
+    void nextCheckState() override;
 };
 
 // A push button. Click() performs a click as if the user had clicked it.

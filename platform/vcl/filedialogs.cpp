@@ -47,13 +47,24 @@ std::string TFileDialog::FullName(const std::string& chosen) const
     return name;
 }
 
+namespace {
+// The one counter of confirmations of all dialogs.
+unsigned long long g_confirmations = 0;
+} // namespace
+
+void TFileDialog::Restore(const std::string& fileName, unsigned long long confirmedAt)
+{
+    FileName = fileName;
+    m_confirmedAt = confirmedAt;
+    if (confirmedAt > g_confirmations) g_confirmations = confirmedAt;
+}
+
 void TFileDialog::Confirm(const std::string& chosen)
 {
     if (chosen.empty()) return;
     const std::string name = FullName(chosen);
     FileName = name;
-    static unsigned long long confirmations = 0;
-    m_confirmedAt = ++confirmations;
+    m_confirmedAt = ++g_confirmations;
     if (NoChangeDir) return;
     // Like the classic Windows dialogs, a confirmed dialog leaves the working
     // folder where the chosen file is.

@@ -31,6 +31,9 @@ public:
     // When the dialog was last confirmed, on one counter for all dialogs: of
     // two dialogs, the one confirmed later has the larger number; 0: never.
     unsigned long long ConfirmedAt() const { return m_confirmedAt; }
+    // Sets the name and the confirmation back to what they were (an undo); the
+    // working folder stays. A later confirmation counts after this one.
+    void Restore(const std::string& fileName, unsigned long long confirmedAt);
 
     // The folder a dialog starts in while it has no name yet: the initial folder
     // when it exists, else the user's documents folder, else the home folder.

@@ -172,6 +172,7 @@ void TForm::setVisible(bool visible)
 {
     // Read before Qt hides the window, which ends its activation.
     const bool handOver = !visible && !m_isMain && isVisible() && isActiveWindow();
+    if (visible != isVisible()) m_shownBy = visible ? runningStep() : 0;
     QMainWindow::setVisible(visible);
     if (!handOver || !Application) return;
     // Left to itself, the window manager gives the keyboard to the window that
@@ -196,7 +197,12 @@ bool TForm::event(QEvent* event)
         const bool fromElsewhere = m_shownSinceActive || g_lastActive != this;
         m_shownSinceActive = false;
         g_lastActive = this;
-        if (fromElsewhere && OnActivate) dispatch(OnActivate, stepName(this));
+        const unsigned long long shownBy = m_shownBy;
+        m_shownBy = 0;
+        // A window that a handler has just shown takes its activation as part of
+        // that handler's step: one click, one step.
+        if (fromElsewhere && OnActivate)
+            dispatch(OnActivate, stepName(this), shownBy ? StepKind::Continuation : StepKind::Action, shownBy);
     }
     return QMainWindow::event(event);
 }
@@ -228,7 +234,8 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
             for (QObject* sibling : radio->parent()->children()) {
                 auto* other = qobject_cast<QRadioButton*>(sibling);
                 if (other && other != radio && other->autoExclusive()) {
-                    other->setChecked(true);
+                    // A step of the user's, as a click on it is.
+                    dispatch([other] { other->setChecked(true); }, stepName(other));
                     other->setFocus(Qt::TabFocusReason);
                     return true;
                 }

@@ -84,6 +84,9 @@ private:
     bool m_placed = false;
     bool m_isMain = false;
     bool m_shownSinceActive = false;
+    // The step whose handler showed the window: the activation that follows
+    // belongs to it (0: shown by no handler).
+    unsigned long long m_shownBy = 0;
     int m_left = 0;
     int m_top = 0;
     std::vector<QWidget*> m_clientAligned;

@@ -15,8 +15,18 @@ kld::SheetState sample()
     s.controls[kld::Edit::grok] = "Größe ü";
     s.controls[kld::Panel::zakon] = "Hinweis";
     s.controls.zufj = false;
-    s.berechnet = true;
-    s.talente = true;
+    s.werte.berechnet = true;
+    s.werte.talente = true;
+    s.werte.bgew = 7;
+    s.werte.gro = -180;
+    s.werte.schi = 4;
+    s.werte.st = 200;
+    s.files.save = {"/h/Alrik Nord.kld", 3};
+    s.files.open = {"/h/Ärger.kld", 2};
+    s.files.pdf = {"/h/Alrik Nord.pdf", 4};
+    s.files.hero = "/h/Alrik Nord.kld";
+    s.files.heroRecords[0] = -1;
+    s.files.heroRecords[36] = 17;
     s.talents.talwerte[49] = 255;
     s.talents.talgesetzt = true;
     s.talentBoxes.fill("0");
@@ -33,6 +43,35 @@ TEST(Journal, RoundTripsTheWholeState)
     EXPECT_EQ(back->savedAt, -5);
     EXPECT_EQ(back->state, record.state);
     EXPECT_EQ(kld::crc32("123456789"), 0xCBF43926u);
+}
+
+// A record of the first version (controls, three flags, talents, boxes) is still
+// read: its working values are those of a fresh start beside the flags, and it
+// names no files.
+TEST(Journal, ReadsTheFirstVersion)
+{
+    kld::SheetState s = sample();
+    s.files = {};
+    std::string bytes = kld::journalBytes({42, s});
+    // Version 2 adds: the count and 60 working values, ST, three file names and
+    // their counters, the hero file, the count and 37 records.
+    const size_t added = 1 + 60 * 4 + 1 + 3 * (2 + 8) + 2 + 1 + 37 * 4;
+    std::string payload = bytes.substr(16, bytes.size() - 16 - added);
+    const uint32_t len = static_cast<uint32_t>(payload.size());
+    const uint32_t crc = kld::crc32(payload);
+    std::string v1 = "KLDJ";
+    v1 += std::string("\x01\0\0\0", 4);
+    for (const uint32_t v : {len, crc})
+        for (int i = 0; i < 4; ++i) v1 += static_cast<char>((v >> (8 * i)) & 0xFF);
+    v1 += payload;
+    const auto back = kld::parseJournal(v1);
+    ASSERT_TRUE(back.has_value());
+    kld::SheetState expected = s;
+    expected.werte = {};
+    expected.werte.berechnet = true;
+    expected.werte.talente = true;
+    EXPECT_EQ(back->state, expected);
+    EXPECT_EQ(back->savedAt, 42);
 }
 
 // Every kind of damage is refused, never read in part.
@@ -70,7 +109,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Damage{"Empty", [](std::string& b) { b.clear(); }},
         Damage{"Foreign", [](std::string& b) { b[0] = 'X'; }},
-        Damage{"NewerVersion", [](std::string& b) { b[4] = 2; }},
+        Damage{"NewerVersion", [](std::string& b) { b[4] = 3; }},
+        Damage{"VersionZero", [](std::string& b) { b[4] = 0; }},
+        Damage{"OtherWorkingValueCount",
+               [](std::string& b) {
+                   // The count of working values stands before them, the 37 records, their count,
+                   // the hero file and the three dialogs' names with their counters at the end.
+                   repack(b, [](std::string& p) {
+                       const kld::SheetFiles f = sample().files;
+                       const size_t files = 3 * (2 + 8) + f.save.name.size() + f.open.name.size() +
+                                            f.pdf.name.size() + 2 + f.hero.size();
+                       p[p.size() - 37 * 4 - 1 - files - 1 - 60 * 4 - 1] = 61;
+                   });
+               }},
+        Damage{"OtherRecordCount",
+               [](std::string& b) { repack(b, [](std::string& p) { p[p.size() - 37 * 4 - 1] = 36; }); }},
+        Damage{"FileNameTooLong",
+               [](std::string& b) {
+                   // The hero file's name length, before the record count and the records.
+                   repack(b, [](std::string& p) {
+                       const size_t at = p.size() - 37 * 4 - 1 - sample().files.hero.size() - 2;
+                       p[at] = char(0x01);
+                       p[at + 1] = char(0x10); // 4097
+                   });
+               }},
         Damage{"Truncated", [](std::string& b) { b.pop_back(); }},
         Damage{"TrailingByte", [](std::string& b) { b.push_back('\0'); }},
         Damage{"FlippedBit", [](std::string& b) { b[40] ^= 0x10; }},
@@ -94,20 +156,77 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An entry field holds any length of text: the journal keeps its first 1024
+// bytes, never half a character; a file name is kept whole or not at all. The
+// largest record the program writes is read back.
 TEST(Journal, OverlongTextsAreCutWhenWritten)
 {
     kld::SheetState s = sample();
     s.controls[kld::Edit::grok] = std::string(5000, '7');
+    const std::string edge(kld::kMaxJournalText - 1, 'a');
+    s.controls[kld::Edit::aussk] = edge + "üx";  // ü takes the last byte and one more
+    s.controls[kld::Edit::klk] = edge + "a€";    // € starts right at the cut
+    s.controls[kld::Edit::weik] = edge.substr(1) + "üx"; // ü ends right at the cut
+    s.controls[kld::Edit::takk] = edge.substr(2) + "😀"; // four bytes across the cut
+    s.files.pdf.name = "/" + std::string(kld::kMaxJournalPath, 'p');
+    s.files.save.name = std::string(kld::kMaxJournalPath, 's');
     const auto back = kld::parseJournal(kld::journalBytes({0, s}));
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->state.controls[kld::Edit::grok], std::string(kld::kMaxJournalText, '7'));
+    const kld::SheetControls& c = back->state.controls;
+    EXPECT_EQ(c[kld::Edit::grok], std::string(kld::kMaxJournalText, '7'));
+    EXPECT_EQ(c[kld::Edit::aussk], edge);
+    EXPECT_EQ(c[kld::Edit::klk], edge + "a");
+    EXPECT_EQ(c[kld::Edit::weik], edge.substr(1) + "ü");
+    EXPECT_EQ(c[kld::Edit::takk], edge.substr(2));
+    EXPECT_EQ(back->state.files.pdf.name, "");
+    EXPECT_EQ(back->state.files.pdf.confirmedAt, 4u);
+    EXPECT_EQ(back->state.files.save.name, s.files.save.name);
+
+    kld::SheetState largest = s;
+    for (std::string& e : largest.controls.edits) e = std::string(5000, 'e');
+    for (std::string& p : largest.controls.panels) p = std::string(5000, 'p');
+    for (kld::Choice& l : largest.controls.lists) l.text = std::string(5000, 'l');
+    largest.talentBoxes.fill(std::string(5000, 't'));
+    for (kld::ProposedFile* f : {&largest.files.save, &largest.files.open, &largest.files.pdf})
+        f->name = std::string(kld::kMaxJournalPath, 'f');
+    largest.files.hero = std::string(kld::kMaxJournalPath, 'h');
+    EXPECT_TRUE(kld::parseJournal(kld::journalBytes({0, largest})).has_value());
 }
 
+TEST(Journal, SameSheetWhateverFilesLieBehindIt)
+{
+    kld::SheetState a = sample();
+    kld::SheetState b = a;
+    b.files = {};
+    EXPECT_TRUE(kld::sameSheet(a, b));
+    b.werte.gro = 1;
+    EXPECT_FALSE(kld::sameSheet(a, b));
+    b = a;
+    b.talentBoxes[3] = "1";
+    EXPECT_FALSE(kld::sameSheet(a, b));
+    b = a;
+    b.talents.talgesetzt = false;
+    EXPECT_FALSE(kld::sameSheet(a, b));
+    b = a;
+    b.controls.zufj = true;
+    EXPECT_FALSE(kld::sameSheet(a, b));
+}
+
+// The class as the list names it, "keine Klasse" for none (the list's
+// placeholder, or a typed text that names no class), and each base value cut
+// to 8 bytes, never inside a character.
 TEST(Journal, SummaryNamesClassAndBaseValues)
 {
     kld::SheetState s = sample();
     s.controls[kld::Edit::klk] = "";
     EXPECT_EQ(kld::sheetSummary(s), "Barde  12 – 12 12 12 12 12");
+    s.controls[kld::List::heldtk] = {-1, "Klasse"};
+    s.controls[kld::Edit::weik] = "1234567ü";
+    s.controls[kld::Edit::takk] = "123456ü9";
+    s.controls[kld::Edit::auk] = "123456789";
+    EXPECT_EQ(kld::sheetSummary(s), "keine Klasse  12 – 1234567 123456ü 12345678 12 12");
+    s.controls[kld::List::heldtk] = {-1, "Barde"};
+    EXPECT_EQ(kld::sheetSummary(s).substr(0, 13), "keine Klasse ");
 }
 
 TEST(RecentHeroes, NewestFirstWithoutDuplicatesAndWithinBudget)

@@ -8,11 +8,37 @@
 #include <QMenu>
 #include <QTest>
 #include <filesystem>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <optional>
 
 #include "app/sheethistory.h"
 #include "app/startup.h"
+#include "platform/vcl/clipboard.h"
 #include "support/program_fixture.h"
+
+namespace kld {
+// A sheet in a failure message: every text, list, working value and file.
+void PrintTo(const SheetState& s, std::ostream* os)
+{
+    for (const std::string& e : s.controls.edits) *os << e << "|";
+    *os << "\n";
+    for (const std::string& p : s.controls.panels) *os << p << "|";
+    *os << "\n";
+    for (const Choice& c : s.controls.lists) *os << c.index << ":" << c.text << "|";
+    *os << " zufj " << s.controls.zufj << "\nwerte ";
+    const auto* w = reinterpret_cast<const int32_t*>(&s.werte);
+    for (size_t i = 0; i < sizeof(WorkingValues) / 4; ++i) *os << w[i] << " ";
+    *os << "\ntalents " << s.talents.talgesetzt << " ";
+    for (uint8_t v : s.talents.talwerte) *os << int(v) << " ";
+    *os << "\nboxes ";
+    for (const std::string& b : s.talentBoxes) *os << b << "|";
+    *os << "\nfiles " << s.files.save.name << "@" << s.files.save.confirmedAt << " " << s.files.open.name << "@"
+        << s.files.open.confirmedAt << " " << s.files.pdf.name << "@" << s.files.pdf.confirmedAt << " hero "
+        << s.files.hero << "\n";
+}
+} // namespace kld
 
 namespace kldtest {
 namespace {
@@ -32,6 +58,30 @@ void activateFromMainWindow()
     QApplication::sendEvent(Form3, &activate);
 }
 
+// Sets the time zone for one test and gives the old one back.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTest()
+    {
+        if (m_old)
+            setenv("TZ", m_old->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneForTest(const ZoneForTest&) = delete;
+    ZoneForTest& operator=(const ZoneForTest&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
 class History : public SheetCommandTest {
 public:
     ScriptedDialogs& dlg() { return dialogs; }
@@ -45,6 +95,13 @@ protected:
         KldU4::wuerfel = &draws;
     }
     kld::SheetState state() const { return f1->captureState(); }
+    // The sheet without the files behind it.
+    static kld::SheetState sheetOnly(kld::SheetState s)
+    {
+        s.files = {};
+        return s;
+    }
+    std::string savedAs() const { return path("kld/probe.kld"); }
     // What a save writes now: the character file and the talent file beside it
     // ("" for a file not written; a refused save writes neither).
     std::string savedBytes()
@@ -141,14 +198,15 @@ TEST_P(SheetStep, UndoAndRedo)
     fillAndCalculate();
     if (GetParam().setUp) GetParam().setUp(*this);
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
-    const kld::SheetState before = state();
+    const kld::SheetState unsaved = state();
     const std::string bytesBefore = savedBytes();
-    ASSERT_EQ(state(), before) << "a save changed the sheet";
+    ASSERT_EQ(sheetOnly(state()), sheetOnly(unsaved)) << "a save changed the sheet";
+    const kld::SheetState before = state();
 
     GetParam().run(*this);
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
     const kld::SheetState after = state();
-    ASSERT_NE(after, before) << "the step changed nothing";
+    ASSERT_NE(sheetOnly(after), sheetOnly(before)) << "the step changed nothing";
     EXPECT_EQ(menuText(f1->Rueckgaengig1), std::string("Rückgängig: ") + GetParam().shown);
     EXPECT_TRUE(f1->Rueckgaengig1->Action()->isEnabled());
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
@@ -160,7 +218,8 @@ TEST_P(SheetStep, UndoAndRedo)
 
     draws.values.clear(); // a roll again would draw zeros
     f1->Wiederherstellen1->Click();
-    EXPECT_EQ(state(), after);
+    EXPECT_EQ(sheetOnly(state()), sheetOnly(after));
+    EXPECT_EQ(state().files.open, after.files.open);
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
     EXPECT_EQ(menuText(f1->Wiederherstellen1), "Wiederherstellen");
 }
@@ -168,17 +227,21 @@ TEST_P(SheetStep, UndoAndRedo)
 INSTANTIATE_TEST_SUITE_P(Table, SheetStep, ::testing::ValuesIn(kSteps),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Typed values survive any sequence of undo and redo: what was typed before a
-// roll comes back with its undo, and what was typed after an undo comes back
-// after the redo with the next undo.
+// Typed values survive any sequence of undo and redo. Typing before a step is a
+// step of its own; typing after an undo ends the steps to redo, and Strg+Y then
+// keeps it; Strg+Z takes it back first.
 TEST_F(History, NothingTypedIsLost)
 {
     start();
+    const kld::SheetState fresh = state();
     typeAtEnd(f1->aussk, "5");
     typeAtEnd(f1->bkfk, "2");
     typeInto(f1->schik, "Adel");
+    const kld::SheetState typedOnly = state();
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Eingabe");
     f1->zufnk->click();
     const kld::SheetState typed = state();
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Klasse zufällig");
     draws.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     QTest::keyClick(f1->aussk, Qt::Key_Escape);
     const kld::SheetState rolled = state();
@@ -188,33 +251,256 @@ TEST_F(History, NothingTypedIsLost)
     EXPECT_EQ(state(), typed);
     EXPECT_EQ(f1->aussk->Text(), "125");
     EXPECT_FALSE(f1->zufjk->Checked());
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Klasse zufällig");
+    ASSERT_TRUE(f1->Wiederherstellen1->Action()->isEnabled());
+
     typeAtEnd(f1->brz1k, "4");
     const kld::SheetState typedAfterUndo = state();
+    EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled()) << "typing after an undo ends the steps to redo";
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), "Wiederherstellen");
     f1->Wiederherstellen1->Click();
-    EXPECT_EQ(state(), rolled);
+    EXPECT_EQ(state(), typedAfterUndo) << "a redo threw the typing away";
+
     f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), typed) << "the typing after the undo is taken back first";
+    f1->Wiederherstellen1->Click();
     EXPECT_EQ(state(), typedAfterUndo);
-    EXPECT_EQ(f1->brz1k->Text(), "04");
+    f1->Rueckgaengig1->Click();
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), typedOnly);
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), fresh);
     EXPECT_FALSE(f1->Rueckgaengig1->Action()->isEnabled());
+
+    // The history's own undo, outside any handler, takes typing back first too,
+    // and leaves it to redo.
+    typeAtEnd(f1->gek, "1");
+    f1->History()->undo();
+    EXPECT_EQ(state(), fresh);
+    EXPECT_TRUE(f1->History()->canRedo());
+    EXPECT_FALSE(f1->History()->canUndo());
 }
 
-// More steps than a player makes in a long evening are all kept.
-TEST_F(History, KeepsAHundredSteps)
+// A change after a step, whatever the element: after a load, Strg+Z takes back
+// that change first and the load second; the same change after an undo ends the
+// steps to redo. A pick and a click are steps; typing becomes one before the next
+// step or undo.
+struct Change {
+    const char* name;
+    std::function<void(TForm1*)> make;
+    const char* shown;
+};
+
+class ChangeBetweenSteps : public History, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ChangeBetweenSteps, IsAStepOfItsOwn)
 {
     start();
-    for (int i = 0; i < 120; ++i) {
-        draws.values = {i % 17, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    fillAndCalculate();
+    dialogs.files.push_back(path("kld/held.kld"));
+    f1->Speichern1->Click();
+    f1->Neu1->Click();
+    const kld::SheetState beforeLoad = state();
+    dialogs.files.push_back(path("kld/held.kld"));
+    f1->Laden1->Click();
+    const kld::SheetState loaded = state();
+    ASSERT_NE(loaded, beforeLoad);
+
+    GetParam().make(f1);
+    const kld::SheetState changed = state();
+    ASSERT_NE(changed, loaded) << "the change changed nothing";
+    f1->activateWindow();
+    f1->Button2->setFocus();
+    processEvents();
+    QTest::keyClick(f1->Button2, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), loaded);
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Laden");
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), std::string("Wiederherstellen: ") + GetParam().shown);
+
+    GetParam().make(f1);
+    EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), loaded);
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), beforeLoad);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangeBetweenSteps,
+    ::testing::Values(Change{"TypedIntoAField", [](TForm1* f) { typeAtEnd(f->bbek, "7"); }, "Eingabe"},
+                      Change{"GenderPicked", [](TForm1* f) { pick(f->gesk, 1 - f->gesk->ItemIndex()); },
+                             "Geschlecht wählen"},
+                      Change{"GenderTyped", [](TForm1* f) { typeInto(f->gesk, "weib"); }, "Geschlecht wählen"},
+                      Change{"FigurePicked", [](TForm1* f) { pick(f->figc, (f->figc->ItemIndex() + 1) % 3); },
+                             "Figur wählen"},
+                      Change{"RadioButton", [](TForm1* f) { (f->zufjk->Checked() ? f->zufnk : f->zufjk)->click(); },
+                             "Klasse zufällig"},
+                      Change{"TalentTyped",
+                             [](TForm1*) {
+                                 Form3->Edit[4]->selectAll();
+                                 QTest::keyClicks(Form3->Edit[4], "3");
+                             },
+                             "Eingabe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A class typed into the class list, key by key, is one step, finished when the
+// focus leaves the list; a pick is one step.
+TEST_F(History, AClassTypedIsOneStep)
+{
+    start();
+    f1->activateWindow();
+    const kld::SheetState fresh = state();
+    f1->heldtk->setFocus();
+    processEvents();
+    typeInto(f1->heldtk, "Barbar");
+    ASSERT_EQ(f1->heldtk->ItemIndex(), 2);
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Klasse wählen");
+    f1->aussk->setFocus();
+    processEvents();
+    const kld::SheetState typedClass = state();
+    typeAtEnd(f1->aussk, "3");
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), typedClass) << "the class and the typing after it were one step";
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), fresh);
+    EXPECT_FALSE(f1->Rueckgaengig1->Action()->isEnabled());
+
+    pick(f1->heldtk, 5);
+    pick(f1->heldtk, 6);
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(f1->heldtk->ItemIndex(), 5);
+    EXPECT_TRUE(f1->Rueckgaengig1->Action()->isEnabled());
+}
+
+// One click on "&Talente" after "Neu" is one step, the talents window's refill
+// on its activation included.
+TEST_F(History, OneClickOnTalenteIsOneStep)
+{
+    start();
+    f1->Talente1->Click();
+    typeTalent(*this, 1, "5");
+    Form3->Exit1->Click();
+    f1->Neu1->Click();
+    const kld::SheetState fresh = state();
+    const size_t steps = f1->History()->undoSteps();
+    f1->Talente1->Click();
+    // The window system activates the window just shown.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(Form3, &activate);
+    ASSERT_EQ(Form3->Edit[1]->Text(), "0");
+    EXPECT_EQ(f1->History()->undoSteps(), steps + 1);
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Talente");
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(state(), fresh);
+    // Coming to the window from the main window later is a step of its own.
+    f1->Wiederherstellen1->Click();
+    typeTalent(*this, 2, "4");
+    activateFromMainWindow();
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Talente anzeigen");
+}
+
+// The weight bonus and height that a roll without a gender writes back are part
+// of the sheet: an undo takes them back, a sheet from the journal brings its own.
+TEST_F(History, StoredWeightBonusAndHeightGoBackWithTheSheet)
+{
+    kld::SheetState left;
+    left.controls = kld::startSheet();
+    left.controls[kld::Edit::aussk] = "18";
+    left.werte.bgew = 7;
+    left.werte.gro = 181;
+    writeFile("state/kld-zurez/journal-1-11.kldj", kld::journalBytes({1700000000, left}));
+    start();
+    const auto rollWithoutGender = [&] {
+        f1->gesk->lineEdit()->selectAll();
+        QTest::keyClick(f1->gesk->lineEdit(), Qt::Key_Backspace);
+        ASSERT_EQ(f1->gesk->ItemIndex(), -1);
+        draws.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
         f1->Button1->Click();
-        f1->ztk->SetText(std::to_string(i));
+    };
+    pick(f1->gesk, 0);
+    draws.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    f1->Button1->Click();
+    ASSERT_NE(f1->grok->Text(), "0");
+    f1->Rueckgaengig1->Click();
+    rollWithoutGender();
+    EXPECT_EQ(f1->bgewk->Text(), "0");
+    EXPECT_EQ(f1->grok->Text(), "0");
+
+    f1->ZuletztBearbeitet1->OnPopup();
+    f1->ZuletztBearbeitet1->Submenu()->actions().at(0)->trigger();
+    ASSERT_EQ(f1->aussk->Text(), "18");
+    rollWithoutGender();
+    EXPECT_EQ(f1->bgewk->Text(), "7");
+    EXPECT_EQ(f1->grok->Text(), "181");
+}
+
+// Undoing a load leaves the dialogs proposing what they proposed before, and the
+// copied text names the file the sheet holds again; a save since keeps its name.
+TEST_F(History, UndoingALoadGivesBackTheFilesBehindTheSheet)
+{
+    start();
+    fillAndCalculate();
+    dialogs.files.push_back(path("kld/B.kld"));
+    f1->Speichern1->Click();
+    draws.values = {5, 5, 5, 5, 5, 5, 5};
+    f1->Button1->Click();
+    f1->Button2->Click();
+    dialogs.files.push_back(path("kld/A.kld"));
+    f1->Speichern1->Click();
+    dialogs.files.push_back(path("kld/B.kld"));
+    f1->Laden1->Click();
+    ASSERT_EQ(f1->aussk->Text(), "12");
+    dialogs.files.push_back(path("kld/A.kld"));
+    f1->Laden1->Click();
+    ASSERT_EQ(f1->aussk->Text(), "17");
+    f1->Rueckgaengig1->Click();
+    ASSERT_EQ(f1->aussk->Text(), "12");
+
+    const auto proposed = [&](vcl::TMenuItem* command) {
+        dialogs.fileRequests.clear();
+        command->Click();
+        return dialogs.fileRequests.empty() ? std::string("-") : dialogs.fileRequests.back().fileName;
+    };
+    EXPECT_EQ(proposed(f1->Laden1), path("kld/B.kld"));
+    EXPECT_EQ(proposed(f1->AlsPDFspeichern1), path("kld/B.pdf"));
+    f1->AlsTextkopieren1->Click();
+    const std::string text = vcl::Clipboard()->AsText();
+    EXPECT_NE(text.find("Datei: B.kld\n"), std::string::npos) << text;
+
+    // A save after the load keeps its name when the load is undone.
+    dialogs.files.push_back(path("kld/A.kld"));
+    f1->Laden1->Click();
+    dialogs.files.push_back(path("kld/C.kld"));
+    f1->Speichern1->Click();
+    typeAtEnd(f1->bbek, "1");
+    f1->Rueckgaengig1->Click();
+    ASSERT_EQ(f1->aussk->Text(), "17") << "the typing after the save was undone first";
+    EXPECT_EQ(proposed(f1->Speichern1), path("kld/C.kld"));
+    f1->Rueckgaengig1->Click();
+    EXPECT_EQ(proposed(f1->Speichern1), path("kld/C.kld"));
+}
+
+// More steps than a player makes in a long evening are all kept, up to the last
+// thousand: the oldest go.
+TEST_F(History, KeepsAThousandSteps)
+{
+    start();
+    const int rolls = static_cast<int>(kld::SheetHistory::kMaxSteps) + 5;
+    for (int i = 0; i < rolls; ++i) {
+        // The first base values count the rolls in eights: every roll differs from the one before.
+        draws.values = {i % 8, (i / 8) % 8, (i / 64) % 8, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        f1->Button1->Click();
     }
-    int undone = 0;
-    while (f1->Rueckgaengig1->Action()->isEnabled() && undone < 200) {
+    EXPECT_EQ(f1->History()->undoSteps(), kld::SheetHistory::kMaxSteps);
+    size_t undone = 0;
+    while (f1->Rueckgaengig1->Action()->isEnabled() && undone < 2 * kld::SheetHistory::kMaxSteps) {
         f1->Rueckgaengig1->Click();
         ++undone;
     }
-    EXPECT_EQ(undone, 120);
-    EXPECT_EQ(f1->ztk->Text(), "0");
-    EXPECT_EQ(f1->aussk->Text(), "12");
+    EXPECT_EQ(undone, kld::SheetHistory::kMaxSteps);
+    // The sheet after the fifth roll (i = 4): the four before it and the start are gone.
+    EXPECT_EQ(f1->aussk->Text(), "16");
+    EXPECT_EQ(f1->klk->Text(), "12");
 }
 
 // Strg+Z undoes a field's own typing first, and the sheet's last step in a field
@@ -296,6 +582,8 @@ TEST_F(History, CommandsThatChangeNothingAreNoSteps)
 // ones are not. Choosing one brings it back as a step.
 TEST_F(History, JournalAndSheetsLeftBehind)
 {
+    // The times are shown in the local time of the zone set here.
+    const ZoneForTest utc("UTC");
     kld::SheetState older = kld::SheetState{};
     older.controls = kld::startSheet();
     older.controls.select(kld::List::heldtk, 3);
@@ -349,12 +637,54 @@ TEST_F(History, JournalAndSheetsLeftBehind)
         3000));
 }
 
+// "Zuletzt bearbeitet" offers what the player may want back: not the sheet of a
+// run whose roll was undone back to the start, a sheet restored and closed again
+// once, and "keine Klasse" where no class is chosen.
+TEST_F(History, LeftBehindOffersWhatThePlayerMayWantBack)
+{
+    const auto restart = [&] {
+        app.reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+        Form3 = nullptr;
+        Form4 = nullptr;
+        processEvents();
+        start();
+    };
+    const auto offered = [&] {
+        f1->ZuletztBearbeitet1->OnPopup();
+        std::vector<std::string> captions;
+        for (QAction* a : f1->ZuletztBearbeitet1->Submenu()->actions())
+            if (a->isEnabled()) captions.push_back(a->text().toStdString().substr(19));
+        return captions;
+    };
+    start();
+    draws.values = {5, 5, 5, 5, 5, 5, 5};
+    f1->Button1->Click();
+    f1->History()->writeJournal();
+    f1->Rueckgaengig1->Click();
+    f1->History()->writeJournal();
+    restart();
+    EXPECT_EQ(offered(), std::vector<std::string>{}) << "the start sheet";
+
+    typeAtEnd(f1->aussk, "5");
+    f1->History()->writeJournal();
+    restart();
+    ASSERT_EQ(offered(), std::vector<std::string>{"keine Klasse  125 12 12 12 12 12 12"});
+    f1->ZuletztBearbeitet1->Submenu()->actions().at(0)->trigger();
+    ASSERT_EQ(f1->aussk->Text(), "125");
+    f1->History()->writeJournal();
+    restart();
+    EXPECT_EQ(offered(), std::vector<std::string>{"keine Klasse  125 12 12 12 12 12 12"}) << "offered twice";
+}
+
 // At most ten left-behind sheets are kept; the oldest go at the next start.
 TEST_F(History, KeepsTenSheetsLeftBehind)
 {
     kld::SheetState s;
     s.controls = kld::startSheet();
     for (int i = 0; i < 13; ++i) {
+        s.controls[kld::Edit::aussk] = std::to_string(i);
         const std::string name = "state/kld-zurez/journal-" + std::to_string(i) + "-1.kldj";
         writeFile(name, kld::journalBytes({1700000000 + i, s}));
         std::filesystem::last_write_time(path(name), std::filesystem::file_time_type::clock::now() -
