@@ -149,20 +149,20 @@ TEST_P(SheetStep, UndoAndRedo)
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
     const kld::SheetState after = state();
     ASSERT_NE(after, before) << "the step changed nothing";
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), std::string("Rückgängig: ") + GetParam().shown);
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), std::string("&Rückgängig: ") + GetParam().shown);
     EXPECT_TRUE(f1->Rueckgaengig1->Action()->isEnabled());
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
 
     f1->Rueckgaengig1->Click();
     EXPECT_EQ(state(), before);
     EXPECT_EQ(savedBytes(), bytesBefore);
-    EXPECT_EQ(menuText(f1->Wiederherstellen1), std::string("Wiederherstellen: ") + GetParam().shown);
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), std::string("&Wiederherstellen: ") + GetParam().shown);
 
     draws.values.clear(); // a roll again would draw zeros
     f1->Wiederherstellen1->Click();
     EXPECT_EQ(state(), after);
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
-    EXPECT_EQ(menuText(f1->Wiederherstellen1), "Wiederherstellen");
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), "&Wiederherstellen");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SheetStep, ::testing::ValuesIn(kSteps),
@@ -330,7 +330,7 @@ TEST_F(History, JournalAndSheetsLeftBehind)
 
     entries[0]->trigger();
     EXPECT_EQ(state(), newer);
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Bogen zurückholen");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Bogen zurückholen");
     // A moment later the journal of this run holds the sheet.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(history->journalPath()); }, 3000));
     const auto written = kld::SheetHistory::readJournal(history->journalPath());
@@ -414,7 +414,7 @@ TEST_F(History, HeroesSavedOrLoadedLast)
     entries[1]->trigger();
     EXPECT_EQ(f1->heldtk->Text(), "Barde");
     EXPECT_EQ(f1->OpenDialog1.FileName, path("kld/a.kld"));
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Laden");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Laden");
 
     const std::string xbel = readFile(recentlyUsed());
     EXPECT_NE(xbel.find("file://" + path("kld/a.kld")), std::string::npos);
