@@ -104,7 +104,9 @@ protected:
         EXPECT_TRUE(std::regex_search(t, std::regex(rz))) << rz;
         EXPECT_NE(t.find(f1->heldtk->Text()), std::string::npos);
         EXPECT_NE(t.find(f1->zakon->Caption()), std::string::npos);
-        EXPECT_NE(t.find(f1->Panel11->Caption()), std::string::npos) << "the class comment";
+        // The comment of the sheet's class, whatever the window's comment panel shows.
+        const std::string comment = kld::print::classComment(f1->readControls());
+        if (!comment.empty()) EXPECT_NE(t.find(comment), std::string::npos) << "the class comment";
     }
 };
 
