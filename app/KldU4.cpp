@@ -293,7 +293,7 @@ void TForm1::buildMenu()
     Laden1 = MainMenu1->AddCommand(Datei1, "Laden1", "&Laden");
     Drucken1 = MainMenu1->AddCommand(Datei1, "Drucken1", "&Drucken...");
     AlsPDFspeichern1 = MainMenu1->AddCommand(Datei1, "AlsPDFspeichern1", "Als &PDF speichern...");
-    AlsTextkopieren1 = MainMenu1->AddCommand(Datei1, "AlsTextkopieren1", "Als Text kopieren");
+    AlsTextkopieren1 = MainMenu1->AddCommand(Datei1, "AlsTextkopieren1", "Als &Text kopieren");
     N1 = MainMenu1->AddCommand(Datei1, "N1", "-");
     Berechnen1 = MainMenu1->AddCommand(Datei1, "Berechnen1", "&Berechnen");
     Neu1 = MainMenu1->AddCommand(Datei1, "Neu1", "&Neu");
@@ -304,11 +304,11 @@ void TForm1::buildMenu()
     N2 = MainMenu1->AddSeparator("N2");
     Exit1 = MainMenu1->AddCommand("Exit1", "&Exit");
     N3 = MainMenu1->AddCommand(Datei1, "N3", "-");
-    Rueckgaengig1 = MainMenu1->AddCommand(Datei1, "Rueckgaengig1", "Rückgängig");
-    Wiederherstellen1 = MainMenu1->AddCommand(Datei1, "Wiederherstellen1", "Wiederherstellen");
+    Rueckgaengig1 = MainMenu1->AddCommand(Datei1, "Rueckgaengig1", "&Rückgängig");
+    Wiederherstellen1 = MainMenu1->AddCommand(Datei1, "Wiederherstellen1", "&Wiederherstellen");
     N4 = MainMenu1->AddCommand(Datei1, "N4", "-");
-    ZuletztGeoeffnet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztGeoeffnet1", "Zuletzt geöffnet");
-    ZuletztBearbeitet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztBearbeitet1", "Zuletzt bearbeitet");
+    ZuletztGeoeffnet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztGeoeffnet1", "Zuletzt &geöffnet");
+    ZuletztBearbeitet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztBearbeitet1", "&Zuletzt bearbeitet");
     Rueckgaengig1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Wiederherstellen1->Action()->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});

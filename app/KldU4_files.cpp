@@ -6,6 +6,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/savefile.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/filedrop.h"
 #include "talents/KldU3.h"
 
 void TForm1::Speichern1Click()
@@ -58,12 +59,15 @@ void TForm1::OpenHero(const std::string& fileName)
     // that is not there is reported; the sheet, its flags, the open dialog and
     // the working folder stay as they were. A name typed into the open dialog
     // goes on as "&Laden" always did: silently.
-    const std::string name = OpenDialog1.FullName(fileName);
-    if (!kld::fileExists(name)) {
+    // The desktop may name it by an address: a local file:// address names its
+    // file; any other address is a file that is not there.
+    const std::optional<std::string> local = vcl::localFileName(fileName);
+    const std::string name = local ? OpenDialog1.FullName(*local) : fileName;
+    if (!local || !kld::fileExists(name)) {
         vcl::Application->MessageBox("Datei nicht gefunden: " + name, "Warnung", vcl::MsgIcon::Exclamation);
         return;
     }
-    OpenDialog1.Confirm(fileName);
+    OpenDialog1.Confirm(*local);
     ladeHeld();
 }
 

@@ -74,12 +74,16 @@ void TForm1::updateUndoMenu()
 {
     const bool undo = m_history && m_history->canUndo();
     const bool redo = m_history && m_history->canRedo();
+    // The entries keep their access keys; an "&" in a step's name is shown as itself.
+    const auto step = [](const std::string& name) {
+        return QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
     Rueckgaengig1->Action()->setEnabled(undo);
-    Rueckgaengig1->Action()->setText(
-        QString::fromStdString(undo ? "Rückgängig: " + m_history->undoName() : std::string("Rückgängig")));
+    Rueckgaengig1->Action()->setText(undo ? QStringLiteral("&Rückgängig: ") + step(m_history->undoName())
+                                          : QStringLiteral("&Rückgängig"));
     Wiederherstellen1->Action()->setEnabled(redo);
-    Wiederherstellen1->Action()->setText(QString::fromStdString(
-        redo ? "Wiederherstellen: " + m_history->redoName() : std::string("Wiederherstellen")));
+    Wiederherstellen1->Action()->setText(redo ? QStringLiteral("&Wiederherstellen: ") + step(m_history->redoName())
+                                              : QStringLiteral("&Wiederherstellen"));
 }
 
 void TForm1::Rueckgaengig1Click()

@@ -80,10 +80,7 @@ int runProgram(int argc, char** argv)
     // The talent list and the help text: working folder first, then the folder
     // the program was started in, then the data folder it came with.
     // The source tree's data counts only for a program still in its build folder.
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const bool inBuildFolder = programFolder.startsWith(QStringLiteral(KLD_BUILD_DIR "/"));
-    setDataFolders({currentDir(), programDataFolder(programFolder.toStdString(), KLD_INSTALLED_DATA_DIR,
-                                                    inBuildFolder ? KLD_SOURCE_DATA_DIR : "")});
+    setDataFolders(startDataFolders(currentDir(), QCoreApplication::applicationDirPath().toStdString()));
 
     vcl::TApplication app(argc > 0 ? argv[0] : "KldZurez");
     createForms(app);

@@ -33,11 +33,6 @@ std::string classText(const kld::SheetControls& c)
     return cls.index >= 0 ? cls.text : std::string(kNoClass);
 }
 
-void trimRight(std::string& line)
-{
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-}
-
 std::string csvField(const std::string& text, bool guardFormula)
 {
     std::string s = text;
@@ -57,12 +52,10 @@ std::string csvField(const std::string& text, bool guardFormula)
 std::string heroName(const std::string& path)
 {
     std::string name = kld::baseName(path);
-    if (name.size() > 4) {
-        std::string ext = name.substr(name.size() - 4);
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; });
-        if (ext == ".kld") name.resize(name.size() - 4);
-    }
+    // ".kld" alone keeps its name.
+    constexpr std::string_view kExtension = ".kld";
+    if (name.size() > kExtension.size() && kld::hasExtension(name, kExtension))
+        name.resize(name.size() - kExtension.size());
     return name;
 }
 
@@ -188,9 +181,22 @@ std::string differencesText(const std::string& nameA, const std::string& nameB,
         if (!v) return std::string("(keine)");
         return v->empty() ? std::string("(leer)") : *v;
     };
+    // Talents that only one hero has values for are one line, not 50 lines of
+    // "(keine)": the only values missing on one side are talent values.
+    std::vector<Difference> rows;
+    bool oneSided = false;
+    for (const Difference& d : list) {
+        if (d.a && d.b) {
+            rows.push_back(d);
+        } else if (!oneSided) {
+            oneSided = true;
+            rows.push_back({"talente", kTalentValuesLabel, d.a ? kTalentValuesStored : kNoTalentValues,
+                            d.b ? kTalentValuesStored : kNoTalentValues});
+        }
+    }
     const std::string headA = printable(nameA), headB = printable(nameB);
     size_t labelW = textWidth("Wert"), aW = textWidth(headA);
-    for (const Difference& d : list) {
+    for (const Difference& d : rows) {
         labelW = std::max(labelW, textWidth(d.label));
         aW = std::max(aW, textWidth(shown(d.a)));
     }
@@ -200,7 +206,7 @@ std::string differencesText(const std::string& nameA, const std::string& nameB,
         return out + '\n';
     };
     std::string out = line("Wert", headA, headB);
-    for (const Difference& d : list) out += line(d.label, shown(d.a), shown(d.b));
+    for (const Difference& d : rows) out += line(d.label, shown(d.a), shown(d.b));
     return out;
 }
 

@@ -68,8 +68,15 @@ struct ComparedHero {
 // by their names.
 std::vector<Difference> differences(const ComparedHero& a, const ComparedHero& b, const TalentNames& names);
 
+// The line of a comparison in which one hero has talent values and the other none.
+inline constexpr const char* kTalentValuesLabel = "Talentwerte";
+inline constexpr const char* kTalentValuesStored = "gespeichert";
+inline constexpr const char* kNoTalentValues = "(keine)";
+
 // The differences as an aligned table headed by the two names; nothing when
-// there are none. Empty values show as "(leer)", missing talent values as "(keine)".
+// there are none. Empty values show as "(leer)". When only one hero has talent
+// values, the talents are the one line "Talentwerte", "(keine)" against
+// "gespeichert", in place of a line per talent.
 std::string differencesText(const std::string& nameA, const std::string& nameB,
                             const std::vector<Difference>& list);
 

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/rawfile.h"
+#include "sheet/heroclasses.h"
 
 namespace kld::print {
 namespace {
@@ -92,6 +93,12 @@ std::string fieldText(const kld::SheetControls& c, const Field& f)
     return {};
 }
 
+std::string classComment(const kld::SheetControls& c)
+{
+    const int32_t index = c[List::heldtk].index;
+    if (index < 0 || index >= kld::kClassCount) return {};
+    return kld::classComment(index);
+}
 
 TalentNames readTalentNames(const std::string& listPath, std::string& problem)
 {

@@ -56,6 +56,11 @@ const Group& sheetGroup(std::string_view heading);
 // The text a field shows on the sheet (a choice list's shown text).
 std::string fieldText(const kld::SheetControls& c, const Field& f);
 
+// The comment printed under the class: the class table's comment of the class
+// the sheet names, "" without a class. Not the window's comment panel, which
+// keeps the class picked before after a load or a roll.
+std::string classComment(const kld::SheetControls& c);
+
 
 using kld::kTalentGroupSizes;
 

@@ -271,7 +271,7 @@ void drawValuesPage(Sheet& s, const PrintedSheet& sheet)
     s.text(kLeft + kPad, y + 0.8, classW - 2 * kPad, 4.5, QStringLiteral("Klasse des Helden"), s.font(7), kGrey);
     s.text(kLeft + kPad, y + 4.6, classW - 2 * kPad, 9.0, qs(c[kld::List::heldtk].text), s.font(14, true),
            Qt::black);
-    s.text(kLeft + kPad, y + 13.6, classW - 2 * kPad, 5.5, qs(c[kld::Panel::Panel11]), s.font(9), Qt::black);
+    s.text(kLeft + kPad, y + 13.6, classW - 2 * kPad, 5.5, qs(classComment(c)), s.font(9), Qt::black);
     const double zakX = kLeft + classW + kGap;
     const double zakW = kWidth - classW - kGap;
     s.box(zakX, y, zakW, classH, QColor(Qt::white), kInk, 0.35);
@@ -421,9 +421,9 @@ OverviewLayout overviewLayout(Sheet& s, const GroupTable& t, size_t columns)
     return l;
 }
 
-// Draws the overview pages; returns how many it drew. The hints of the
-// heroes (not loaded, calculation stopped) follow the table.
-int drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, const std::string& producer)
+// Draws the overview pages; false when the device refuses a new page. The
+// hints of the heroes (not loaded, calculation stopped) follow the table.
+bool drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, const std::string& producer)
 {
     const size_t columns = t.header.size() - 1; // the hints are listed below the table
     OverviewLayout l = overviewLayout(s, t, columns);
@@ -460,7 +460,7 @@ int drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, const
     size_t next = 0;
     double y = kOverviewTop;
     for (int page = 1; page <= l.pages; ++page) {
-        if (page > 1) device.newPage();
+        if (page > 1 && !device.newPage()) return false;
         pageHead(page);
         y = kOverviewTop;
         double x = kLeft;
@@ -492,14 +492,14 @@ int drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, const
     y += 5.0;
     for (const std::string& h : hints) {
         if (y + 5.0 > bottom) {
-            device.newPage();
+            if (!device.newPage()) return false;
             pageHead(++page);
             y = kOverviewTop;
         }
         s.text(kLeft, y, kWidth, 5.0, qs(h), s.font(8.5), kWarn);
         y += 5.0;
     }
-    return page;
+    return true;
 }
 
 QPdfWriter& a4(QPdfWriter& writer, const std::string& producer)
@@ -569,12 +569,12 @@ std::string groupPdf(const GroupTable& overview, const std::vector<PrintedSheet>
         if (!painter.begin(writer.get())) throw InOutError(kPaintFailedError);
         painter.setRenderHint(QPainter::Antialiasing);
         Sheet s(*writer, painter);
-        drawOverview(*writer, s, overview, producer);
-        for (const PrintedSheet& sheet : sheets) {
-            if (!writer->newPage() || !drawSheet(*writer, s, sheet)) {
-                painter.end();
-                throw InOutError(kPaintFailedError);
-            }
+        bool drawn = drawOverview(*writer, s, overview, producer);
+        for (size_t i = 0; drawn && i < sheets.size(); ++i)
+            drawn = writer->newPage() && drawSheet(*writer, s, sheets[i]);
+        if (!drawn) {
+            painter.end();
+            throw InOutError(kPaintFailedError);
         }
         if (!painter.end()) throw InOutError(kPaintFailedError);
     }

@@ -36,7 +36,9 @@ void setPdfWriterFactory(PdfWriterFactory factory);
 std::string sheetPdf(const PrintedSheet& sheet);
 
 // A group in one A4 PDF: the overview of the group table first (as many pages
-// as its rows need), then each sheet as sheetPdf draws it. Needs a QGuiApplication.
+// as its rows need), then each sheet as sheetPdf draws it; throws
+// InOutError(kPaintFailedError) when any page cannot be drawn, as sheetPdf does.
+// Needs a QGuiApplication.
 std::string groupPdf(const GroupTable& overview, const std::vector<PrintedSheet>& sheets,
                      const std::string& producer);
 

@@ -5,11 +5,6 @@
 namespace kld::print {
 namespace {
 
-void trimRight(std::string& line)
-{
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-}
-
 // A group as a grid of "caption  value" cells, values right-aligned.
 void appendGroup(std::string& out, const Group& g, const kld::SheetControls& c)
 {
@@ -88,6 +83,7 @@ std::string sheetText(const PrintedSheet& sheet)
     std::string out = "Kelderon – Heldenbogen\n";
     if (!sheet.source.empty()) out += "Datei: " + printable(sheet.source) + '\n';
     out += "Klasse des Helden: " + c[kld::List::heldtk].text + " (" + c[kld::Panel::zakon] + ")\n";
+    if (const std::string comment = classComment(c); !comment.empty()) out += "Kommentar: " + comment + '\n';
     if (sheet.notice) out += *sheet.notice + '\n';
     for (const Group& g : sheetGroups()) {
         out += '\n';
@@ -119,10 +115,28 @@ std::string rollLine(int number, const kld::SheetControls& c)
 
 std::string printable(const std::string& text)
 {
-    std::string out = text;
-    for (char& ch : out)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        if (ch < 0x20 || ch == 0x7F) {
+            out += '?';
+        } else if (ch == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080..U+009F: a terminal takes some of them (CSI, OSC) as the
+            // start of an escape sequence, like ESC itself.
+            out += '?';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
     return out;
+}
+
+void trimRight(std::string& line)
+{
+    while (!line.empty() && line.back() == ' ') line.pop_back();
 }
 
 std::string padRight(const std::string& text, size_t width)

@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include "files/charfile.h"
+#include "platform/rtl/datafiles.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/random.h"
@@ -72,8 +73,10 @@ const char* const kShowHelp =
     "Talentwerte aus der Datei daneben (Name ohne die letzten vier Zeichen, mit\n"
     "\".tkl\"), berechnet ihn wie \"Berechnen\" und gibt ihn aus.\n"
     "\n"
-    "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe: dats/talente.txt im\n"
-    "                   aktuellen Ordner; ohne lesbare Liste \"Talent 1\" bis \"Talent 50\")\n"
+    "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe: die Liste, die auch\n"
+    "                   Kld-Zurez findet: dats/talente.txt im aktuellen Ordner, sonst im\n"
+    "                   Datenordner des Programms; ohne lesbare Liste \"Talent 1\" bis\n"
+    "                   \"Talent 50\")\n"
     "  --json           ein JSON-Objekt statt des Bogens: records, controls, zak, zakon,\n"
     "                   calc (message, panels, figc, bzpk) und talents\n"
     "\n"
@@ -113,7 +116,7 @@ const char* const kPdfHelp =
     "Lässt sich kein Held laden, wird keine PDF-Datei geschrieben.\n"
     "\n"
     "  -o GRUPPE.pdf    die PDF-Datei für eine ganze Gruppe\n"
-    "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe: dats/talente.txt)\n"
+    "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe wie bei \"show\")\n"
     "\n"
     "Die PDF-Datei wird erst ersetzt, wenn sie ganz geschrieben ist. Eine Ausgabe auf\n"
     "\".kld\" wird abgelehnt, damit kein Held überschrieben wird. Bricht eine Berechnung\n"
@@ -126,12 +129,14 @@ const char* const kDiffHelp =
     "unterscheidet, je Zeile mit seiner Bezeichnung, dem Wert von A und dem von B:\n"
     "Klasse und ZAK-Hinweis, die Eingaben, die berechneten Werte, Figur, Geschlecht\n"
     "und Schicht mit ihren Namen und die Talente mit ihren Namen aus der Talentliste.\n"
-    "Sind beide gleich, gibt diff nichts aus. \"(leer)\" ist ein leerer Wert,\n"
-    "\"(keine)\" steht für fehlende Talentwerte.\n"
+    "Sind beide gleich, gibt diff nichts aus. \"(leer)\" ist ein leerer Wert. Hat nur\n"
+    "einer der beiden Helden Talentwerte, steht statt der 50 Talente eine Zeile\n"
+    "\"Talentwerte\" mit \"(keine)\" und \"gespeichert\".\n"
     "\n"
-    "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe: dats/talente.txt)\n"
+    "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe wie bei \"show\")\n"
     "  --json           je Unterschied ein JSON-Objekt in einer Zeile: key, label, a, b\n"
-    "                   (a und b als Text, null für fehlende Talentwerte)\n"
+    "                   (a und b als Text); hier folgen alle 50 Talente einzeln, mit\n"
+    "                   null für fehlende Talentwerte\n"
     "\n"
     "Rückgabewerte wie bei diff: 0 gleich, 1 verschieden, 2 falscher Aufruf,\n"
     "3 Datei nicht lesbar. Bricht eine Berechnung ab, steht ihre Meldung auf stderr.\n";
@@ -255,7 +260,13 @@ void printError(const std::string& text)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-std::string defaultTalentList() { return kld::nativePath("dats\\talente.txt"); }
+// The talent list the program would read in this folder: dats/talente.txt here,
+// else in the program's data folder (the folders set in run()).
+std::string defaultTalentList()
+{
+    constexpr std::string_view kList = "dats\\talente.txt";
+    return kld::dataFilePath(kld::nativePath(kList), kList);
+}
 
 // The talent names for printing; a list named on the command line that cannot
 // be read is reported, the default list may be missing silently.
@@ -367,16 +378,6 @@ struct PdfPlan {
     bool group = false;
 };
 
-// Whether a name ends in an extension such as ".kld", in any case.
-bool endsWith(const std::string& name, std::string_view extension)
-{
-    if (name.size() < extension.size()) return false;
-    std::string end = name.substr(name.size() - extension.size());
-    for (char& ch : end)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return end == extension;
-}
-
 PdfPlan pdfPlan(const Arguments& args)
 {
     PdfPlan plan;
@@ -387,7 +388,7 @@ PdfPlan pdfPlan(const Arguments& args)
         plan.group = true;
         // "pdf A.kld B.pdf -o G.pdf" mixes both forms; B.pdf is no hero.
         for (const std::string& hero : plan.heroes)
-            if (endsWith(hero, ".pdf")) throw UsageError{"'" + hero + "' ist eine PDF-Datei, kein Held"};
+            if (kld::hasExtension(hero, ".pdf")) throw UsageError{"'" + hero + "' ist eine PDF-Datei, kein Held"};
     } else {
         if (args.positionals.size() != 2)
             throw UsageError{"für mehrere Helden die PDF-Datei mit -o GRUPPE.pdf nennen"};
@@ -395,7 +396,7 @@ PdfPlan pdfPlan(const Arguments& args)
         plan.out = args.positionals[1];
     }
     // A hero file is never overwritten with a PDF ("pdf A.kld B.kld" without -o).
-    if (endsWith(plan.out, ".kld"))
+    if (kld::hasExtension(plan.out, ".kld"))
         throw UsageError{"die Ausgabe '" + plan.out + "' endet auf .kld – die PDF-Datei mit -o GRUPPE.pdf nennen"};
     return plan;
 }
@@ -745,6 +746,9 @@ int run(int argc, char** argv)
     } else {
         app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
     }
+    // The data files are looked for as the program looks for them, so that
+    // kldsheet in a hero's folder names the talents as the program there does.
+    kld::setDataFolders(kld::startDataFolders(kld::currentDir(), QCoreApplication::applicationDirPath().toStdString()));
 
     try {
         if (command == "show") return showCommand(parsed);

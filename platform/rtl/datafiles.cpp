@@ -45,4 +45,12 @@ std::string programDataFolder(const std::string& programFolder, std::string_view
     return {};
 }
 
+std::vector<std::string> startDataFolders(const std::string& startFolder, const std::string& programFolder)
+{
+    const std::string buildFolder = std::string(KLD_BUILD_DIR) + kPathSep;
+    const bool inBuildFolder = programFolder.compare(0, buildFolder.size(), buildFolder) == 0;
+    return {startFolder,
+            programDataFolder(programFolder, KLD_INSTALLED_DATA_DIR, inBuildFolder ? KLD_SOURCE_DATA_DIR : "")};
+}
+
 } // namespace kld

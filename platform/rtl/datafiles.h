@@ -26,4 +26,11 @@ std::string dataFilePath(const std::string& inWorkingFolder, std::string_view re
 std::string programDataFolder(const std::string& programFolder, std::string_view installedRelative,
                               const std::string& sourceDataFolder);
 
+// The folders that KldZurez and kldsheet set at start: the folder they were
+// started in, then the data folder of a program file of this build in
+// `programFolder` (programDataFolder with the installed folder this build was
+// configured for; the source tree's data only while the program is still in its
+// build folder).
+std::vector<std::string> startDataFolders(const std::string& startFolder, const std::string& programFolder);
+
 } // namespace kld

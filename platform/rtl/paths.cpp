@@ -62,6 +62,18 @@ std::string baseName(const std::string& path)
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
+bool hasExtension(std::string_view name, std::string_view extension)
+{
+    if (name.size() < extension.size()) return false;
+    const std::string_view end = name.substr(name.size() - extension.size());
+    for (size_t i = 0; i < end.size(); ++i) {
+        char ch = end[i];
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (ch != extension[i]) return false;
+    }
+    return true;
+}
+
 } // namespace kld
 
 namespace kld {

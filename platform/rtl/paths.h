@@ -32,6 +32,10 @@ std::string folderOf(const std::string& path);
 // The name without its folder.
 std::string baseName(const std::string& path);
 
+// Whether a name ends in an extension given in lower case with its dot
+// (".kld"), the name's ASCII letters in any case ("Alrik.KLD" ends in ".kld").
+bool hasExtension(std::string_view name, std::string_view extension);
+
 } // namespace kld
 
 namespace kld {

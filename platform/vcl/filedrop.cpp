@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <optional>
+
 #include "platform/vcl/application.h"
 
 namespace vcl {
@@ -57,17 +59,53 @@ private:
     std::function<void(const std::string&)> m_open;
 };
 
+// The file of a file address on this machine; nothing for another scheme or
+// a file on another host (which Qt would make "//host/path", a local path here).
+std::optional<QString> localPath(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) return std::nullopt;
+    QUrl here = url;
+    here.setHost(QString());
+    const QString path = here.toLocalFile();
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+// "file:" in any form, or a scheme (a letter, then letters, digits, "+", "-"
+// or ".") followed by "://". A name such as "c:\kld\held.kld" or
+// "Alrik: der Große.kld" is no address.
+bool isAddress(const std::string& s)
+{
+    const auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+    if (s.empty() || !letter(s[0])) return false;
+    size_t i = 1;
+    while (i < s.size() && (letter(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' || s[i] == '-' || s[i] == '.'))
+        ++i;
+    if (i >= s.size() || s[i] != ':') return false;
+    const QString scheme = QString::fromStdString(s.substr(0, i));
+    return scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0 || s.compare(i, 3, "://") == 0;
+}
+
 } // namespace
+
+std::optional<std::string> localFileName(const std::string& nameOrAddress)
+{
+    if (!isAddress(nameOrAddress)) return nameOrAddress;
+    const std::optional<QString> path = localPath(QUrl(QString::fromStdString(nameOrAddress)));
+    if (!path) return std::nullopt;
+    return path->toStdString();
+}
 
 std::string droppedFile(const QMimeData* data, const std::string& extension)
 {
     if (!data || !data->hasUrls()) return {};
     const QString wanted = QString::fromStdString(extension);
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.suffix().compare(wanted, Qt::CaseInsensitive) == 0)
-            return info.absoluteFilePath().toStdString();
+        if (QFileInfo(url.path()).suffix().compare(wanted, Qt::CaseInsensitive) != 0) continue;
+        if (const std::optional<QString> path = localPath(url)) return QFileInfo(*path).absoluteFilePath().toStdString();
+        return url.toString().toStdString();
     }
     return {};
 }

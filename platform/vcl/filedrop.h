@@ -1,6 +1,9 @@
 #pragma once
-// Files dropped on a window from the file manager.
+// Files that the desktop hands over: dropped on a window from the file manager,
+// or named by an address (a recent file opened from the desktop passes
+// "file:///home/a/Alrik%20Nord.kld").
 #include <functional>
+#include <optional>
 #include <string>
 
 class QMimeData;
@@ -8,8 +11,15 @@ class QWidget;
 
 namespace vcl {
 
-// The first local file with the extension (without the dot, any case) that a
-// drag carries, as a full name; "" when it carries none.
+// The local file a name or address names. A name that is no address comes back
+// as it stands. An address is "file:" followed by anything, or a scheme followed
+// by "://": a file address on this machine (no host or "localhost") gives its
+// file, percent-decoded; any other address names no local file (std::nullopt).
+std::optional<std::string> localFileName(const std::string& nameOrAddress);
+
+// The first file with the extension (without the dot, any case) that a drag
+// carries: a local file as a full name, any other address as it stands (which
+// localFileName then refuses); "" when it carries none.
 std::string droppedFile(const QMimeData* data, const std::string& extension);
 
 // Lets the user drop a file with the extension anywhere on the window, its entry

@@ -651,7 +651,8 @@ TEST(RtfHelpFile, ShippedHelpTextReads)
                                "Dateizugriff verweigert", "Ungültiger Dateiname", "Zu wenig Speicherplatz",
                                "dats\\talente.txt", ".kld", ".tkl", "c:\\kld", "Tragkraft", "Barde ZP",
                                "Drucken...", "Als PDF speichern...", "Rückgängig: Werte würfeln", "Strg+Z",
-                               "Zuletzt geöffnet", "Zuletzt bearbeitet", "~/.local/state/kld-zurez"}) {
+                               "Zuletzt geöffnet", "Zuletzt bearbeitet", "~/.local/state/kld-zurez",
+                               "Datei → Als Text kopieren", "kldsheet show HELD.kld"}) {
         EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
     }
     for (const char* leftover : {"\\par", "\\'", "{\\", "\\b", "\uFFFD"})

@@ -26,12 +26,13 @@ struct RunResult {
 
 // Runs kldsheet with the arguments (UTF-8) in the given working folder (the
 // test's own when empty). `withoutPlatform` removes QT_QPA_PLATFORM and the
-// display variables from its environment.
+// display variables from its environment. `program` is another copy of kldsheet
+// to run (the one of this build when empty).
 inline RunResult runKldsheet(const std::vector<std::string>& args, const std::string& workDir = {},
-                             bool withoutPlatform = false)
+                             bool withoutPlatform = false, const std::string& program = {})
 {
     QProcess p;
-    p.setProgram(QStringLiteral(KLDSHEET_PATH));
+    p.setProgram(program.empty() ? QStringLiteral(KLDSHEET_PATH) : QString::fromStdString(program));
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);
     p.setArguments(list);

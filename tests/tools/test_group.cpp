@@ -78,10 +78,14 @@ const DiffCase kDiffs[] = {
       {"MKZ (Sonstige Werte)", "(leer)", "50"},
       {"Schicht", "niederes Volk", "untere Mittelschicht"},
       {"Geld (Familie)", "-50", "100"},
-      {"Talent: Schwertkampf", "(keine)", "1"},
-      {"Talent: Äxte schärfen", "(keine)", "2"},
-      {"Talent: Talent 50", "(keine)", "50"}},
-     {"Figur", "Größe", "Geschl.", "Gewicht (Boni / Anfangswerte)"}},
+      // Only Cyra has talent values: one line, not one per talent.
+      {"Talentwerte", "(keine)", "gespeichert"}},
+     {"Figur", "Größe", "Geschl.", "Gewicht (Boni / Anfangswerte)", "Talent: Schwertkampf", "Talent: Talent 50"}},
+    {"TalentValuesOnTheFirstSideOnly",
+     {"Cyra.kld", "Alrik.kld"},
+     1,
+     {{"Wert", "Cyra", "Alrik"}, {"Talentwerte", "gespeichert", "(keine)"}},
+     {"Talent: Schwertkampf"}},
     {"WithoutClassTheCalculationStops",
      {"Alrik.kld", "Bork.kld"},
      1,
@@ -113,12 +117,18 @@ TEST_P(Diff, ListsWhatDiffersWithGermanLabels)
     EXPECT_EQ(json.code, c.code);
     const auto jsonLines = lines(json.out);
     if (c.code == 3) return;
-    EXPECT_EQ(jsonLines.size() + 1, c.code == 0 ? 1u : lines(text.out).size()) << "a header line and the differences";
+    // JSON names every talent, also those only one hero has values for; the
+    // text has one line for all of those.
+    size_t oneSided = 0;
     for (const std::string& l : jsonLines) {
         const QJsonObject o = kldtest::parseJson(l);
         EXPECT_TRUE(o["key"].isString() && o["label"].isString()) << l;
         EXPECT_TRUE(o.contains("a") && o.contains("b")) << l;
+        if (o["a"].isNull() != o["b"].isNull()) ++oneSided;
     }
+    EXPECT_TRUE(oneSided == 0 || oneSided == 50) << oneSided;
+    const size_t textRows = jsonLines.size() - oneSided + (oneSided > 0 ? 1 : 0);
+    EXPECT_EQ(textRows + 1, c.code == 0 ? 1u : lines(text.out).size()) << "a header line and the differences";
 }
 
 INSTANTIATE_TEST_SUITE_P(Heroes, Diff, ::testing::ValuesIn(kDiffs),

@@ -120,7 +120,7 @@ TEST_F(PdfSheet, NotesTheMessageWhenTheCalculationStops)
     EXPECT_NE(t.find("Eingabe erwartet!"), std::string::npos) << t;
     EXPECT_TRUE(shows(t, "AUSS", "17")) << t;
     EXPECT_TRUE(shows(t, "Größe", "180")) << t;
-    EXPECT_NE(t.find("Talent 50"), std::string::npos) << "numbered without a list";
+    EXPECT_NE(t.find("Schwertkampf"), std::string::npos) << "the shipped list, found as the program finds it";
 }
 
 TEST_F(PdfSheet, AnOutputThatCannotBeWrittenIsAFileError)

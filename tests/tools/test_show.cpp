@@ -247,18 +247,36 @@ TEST(ShowText, PrintsClassCaptionsAndValues)
         EXPECT_TRUE(std::regex_search(r.out, std::regex(pattern))) << pattern << "\n" << r.out;
 }
 
-// Where the talent names come from.
+// Where the talent names come from: the list given, else the list the program
+// finds (the working folder's, else the data folder of the program: the source
+// tree's for a kldsheet in its build folder, share/kld-zurez beside an
+// installed one), else numbered names.
+enum class Copy {
+    Built,      // kldsheet as built, in the build folder
+    Installed,  // a copy in games/ with a talent list in ../share/kld-zurez/dats
+    Bare,       // a copy outside the build folder with no data folder
+};
+
 struct NamesSource {
     const char* name;
-    bool explicitList;  // --talents with the list
+    bool explicitList;  // --talents with a list of its own
     bool listInWorkDir; // dats/talente.txt in the working folder
+    Copy program;
     std::vector<std::string> expected;
+    std::vector<std::string> absent = {};
 };
 
 const NamesSource kNamesSources[] = {
-    {"GivenList", true, false, {"Erste Gruppe", "Äxte schärfen", "Fliegenfischen", "Gruppe 2", "Talent 50"}},
-    {"ListInWorkingFolder", false, true, {"Erste Gruppe", "Äxte schärfen", "Fliegenfischen", "Talent 3"}},
-    {"NoList", false, false, {"Gruppe 1", "Talent 1", "Talent 50"}},
+    {"GivenList", true, false, Copy::Built, {"Erste Gruppe", "Äxte schärfen", "Fliegenfischen", "Gruppe 2", "Talent 50"}},
+    {"GivenListWinsOverEveryFolder", true, true, Copy::Installed, {"Erste Gruppe", "Äxte schärfen"},
+     {"Arbeitsordner", "Datenordner"}},
+    {"ListInWorkingFolder", false, true, Copy::Built, {"Arbeitsordner", "Fechten", "Talent 3"}, {"Kampftalente"}},
+    {"WorkingFolderBeforeTheDataFolder", false, true, Copy::Installed, {"Arbeitsordner"}, {"Datenordner"}},
+    {"ShippedListFromTheSourceTree", false, false, Copy::Built,
+     {"Kampftalente", "Schwertkampf", "Handwerkstalente", "Musizieren"}, {"Talent 1", "Gruppe 1"}},
+    {"ListBesideTheInstalledProgram", false, false, Copy::Installed, {"Datenordner", "Zweitwaffe", "Talent 2"},
+     {"Kampftalente", "Gruppe 1"}},
+    {"NoList", false, false, Copy::Bare, {"Gruppe 1", "Talent 1", "Talent 50"}, {"Kampftalente"}},
 };
 
 class ShowTalentNames : public ::testing::TestWithParam<NamesSource> {};
@@ -268,15 +286,28 @@ TEST_P(ShowTalentNames, NameTheTalents)
     const NamesSource& s = GetParam();
     ScratchDir dir;
     const std::string file = dir.write("held.kld", recordBytes(heroRecords({{31, 1}})));
-    const std::string list = "#3\r\n*Erste Gruppe\r\nÄxte schärfen\r\nFliegenfischen\r\n";
-    std::filesystem::create_directory(dir.path("dats"));
-    if (s.listInWorkDir) dir.write("dats/talente.txt", list);
+    std::string program;
+    if (s.program != Copy::Built) {
+        // A copy of kldsheet outside the build folder, where an installation keeps it.
+        std::filesystem::create_directories(dir.path("usr/games"));
+        program = dir.path("usr/games/kldsheet");
+        std::filesystem::copy_file(KLDSHEET_PATH, program);
+    }
+    if (s.program == Copy::Installed) {
+        std::filesystem::create_directories(dir.path("usr/share/kld-zurez/dats"));
+        dir.write("usr/share/kld-zurez/dats/talente.txt", "#2\r\n*Datenordner\r\nZweitwaffe\r\n");
+    }
+    // The hero's folder, run in with or without a list of its own.
+    std::filesystem::create_directories(dir.path("work/dats"));
+    if (s.listInWorkDir) dir.write("work/dats/talente.txt", "#2\r\n*Arbeitsordner\r\nFechten\r\n");
     std::vector<std::string> args = {"show", file};
-    if (s.explicitList) args.insert(args.end(), {"--talents", dir.write("eigene.txt", list)});
+    if (s.explicitList)
+        args.insert(args.end(), {"--talents", dir.write("eigene.txt", "#3\r\n*Erste Gruppe\r\nÄxte schärfen\r\nFliegenfischen\r\n")});
 
-    const auto r = runKldsheet(args, dir.path(""));
+    const auto r = runKldsheet(args, dir.path("work"), false, program);
     ASSERT_EQ(r.code, 0) << r.err;
     for (const std::string& name : s.expected) EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;
+    for (const std::string& name : s.absent) EXPECT_EQ(r.out.find(name), std::string::npos) << name << "\n" << r.out;
 }
 
 void PrintTo(const NamesSource& row, std::ostream* os) { ::kldtest::printRow(row, os); }

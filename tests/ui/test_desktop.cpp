@@ -319,11 +319,12 @@ protected:
         return kld::recordsToBytes(r);
     }
     // Drops the file on an element of the main window as a file manager does.
-    static bool drop(QWidget* target, const QString& file)
+    static bool drop(QWidget* target, const QString& file) { return drop(target, QUrl::fromLocalFile(file)); }
+    static bool drop(QWidget* target, const QUrl& url)
     {
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(file)});
-        data.setText(file);
+        data.setUrls({url});
+        data.setText(url.isLocalFile() ? url.toLocalFile() : url.toString());
         QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         if (!enter.isAccepted()) return false;
@@ -437,6 +438,91 @@ TEST_F(OpenHero, DroppedCharacterFileLoadsOnTheWindowAndOnItsEntryFields)
     EXPECT_EQ(f1->OpenDialog1.FileName, path("kurz.kld"));
 }
 
+// A hero named by an address, as a desktop passes a recent file ("KldZurez %u")
+// or a file manager drops it: a local file address loads its file; any other
+// address is reported as a missing file, on the command line and in a drop.
+TEST_F(OpenHero, AddressesFromTheDesktop)
+{
+    fs::create_directories(path("Gänse Helden"));
+    writeFile("Gänse Helden/Alrik Nord.kld", hero(24));
+    start();
+    // The address of the file, percent-encoded as the desktop writes it.
+    const QString encoded = QUrl::fromLocalFile(QString::fromStdString(path("Gänse Helden/Alrik Nord.kld")))
+                                .toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(encoded.contains(QLatin1String("%20")) && encoded.contains(QLatin1String("%C3%A4"))) << encoded.toStdString();
+    const QString withHost = QString(encoded).replace(QLatin1String("file://"), QLatin1String("file://localhost"));
+    struct Case {
+        const char* what;
+        QString address;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"file address", encoded, true},
+        {"file address on localhost", withHost, true},
+        {"file address on another host", QString(encoded).replace(QLatin1String("file://"), QLatin1String("file://server")), false},
+        {"web address", QStringLiteral("https://example.org/Alrik%20Nord.kld"), false},
+        {"other scheme", QStringLiteral("sftp://example.org") + QUrl(encoded).path(QUrl::FullyEncoded), false},
+    };
+    for (const Case& c : cases) {
+        for (bool dropped : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dropped ? ", dropped" : ", on the command line"));
+            f1->aussk->SetText("12");
+            KldU4::werte.berechnet = false;
+            dialogs.boxes.clear();
+            if (dropped) {
+                EXPECT_TRUE(drop(f1, QUrl(c.address)));
+            } else {
+                const std::optional<std::string> argument = kld::heroArgument({QStringLiteral("KldZurez"), c.address});
+                ASSERT_TRUE(argument);
+                kld::openHero(*argument);
+            }
+            if (c.loads) {
+                EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+                EXPECT_EQ(f1->aussk->Text(), "24");
+                EXPECT_EQ(f1->OpenDialog1.FileName, path("Gänse Helden/Alrik Nord.kld"));
+            } else {
+                // The message a missing file gets, naming the address.
+                const std::string shown = dropped ? QUrl(c.address).toString().toStdString() : c.address.toStdString();
+                EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Datei nicht gefunden: " + shown});
+                EXPECT_EQ(f1->aussk->Text(), "12");
+                EXPECT_FALSE(KldU4::werte.berechnet);
+            }
+        }
+    }
+    // A file address of a file that is not there names the file.
+    dialogs.boxes.clear();
+    kld::openHero("file://" + path("fehlt.kld"));
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Datei nicht gefunden: " + path("fehlt.kld")});
+}
+
+TEST(LocalFileName, NamesStayAddressesAreDecodedOrRefused)
+{
+    struct Case {
+        std::string given;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {"held.kld", "held.kld"},
+        {"/h/Alrik Nord.kld", "/h/Alrik Nord.kld"},
+        {"Alrik: der Große.kld", "Alrik: der Große.kld"},
+        {"c:\\kld\\held.kld", "c:\\kld\\held.kld"},
+        {"file:///h/Alrik%20Nord.kld", "/h/Alrik Nord.kld"},
+        {"file:///h/G%C3%A4nse%23Liesl.kld", "/h/Gänse#Liesl.kld"},
+        {"FILE:///h/a.kld", "/h/a.kld"},
+        {"file://localhost/h/a.kld", "/h/a.kld"},
+        {"file://LOCALHOST/h/a.kld", "/h/a.kld"},
+        {"file:/h/a.kld", "/h/a.kld"},
+        {"file://server/h/a.kld", std::nullopt},
+        {"file:", std::nullopt},
+        {"https://example.org/a.kld", std::nullopt},
+        {"smb://server/h/a.kld", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(vcl::localFileName(c.given), c.file);
+    }
+}
+
 TEST(DroppedFile, FirstLocalFileWithTheExtension)
 {
     struct Case {
@@ -446,7 +532,10 @@ TEST(DroppedFile, FirstLocalFileWithTheExtension)
     const Case cases[] = {
         {{}, ""},
         {{QUrl::fromLocalFile("/h/a.txt")}, ""},
-        {{QUrl("https://example.org/a.kld")}, ""},
+        // Taken, so that the load reports it as a file that is not there.
+        {{QUrl("https://example.org/a.kld")}, "https://example.org/a.kld"},
+        {{QUrl("file://localhost/h/a.kld")}, "/h/a.kld"},
+        {{QUrl("file://server/h/a.kld")}, "file://server/h/a.kld"},
         {{QUrl::fromLocalFile("/h/a.txt"), QUrl::fromLocalFile("/h/b.kld"), QUrl::fromLocalFile("/h/c.kld")},
          "/h/b.kld"},
         {{QUrl::fromLocalFile("/h/Große Helden/ä.Kld")}, "/h/Große Helden/ä.Kld"},

@@ -207,21 +207,21 @@ TEST_P(SheetStep, UndoAndRedo)
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
     const kld::SheetState after = state();
     ASSERT_NE(sheetOnly(after), sheetOnly(before)) << "the step changed nothing";
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), std::string("Rückgängig: ") + GetParam().shown);
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), std::string("&Rückgängig: ") + GetParam().shown);
     EXPECT_TRUE(f1->Rueckgaengig1->Action()->isEnabled());
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
 
     f1->Rueckgaengig1->Click();
     EXPECT_EQ(state(), before);
     EXPECT_EQ(savedBytes(), bytesBefore);
-    EXPECT_EQ(menuText(f1->Wiederherstellen1), std::string("Wiederherstellen: ") + GetParam().shown);
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), std::string("&Wiederherstellen: ") + GetParam().shown);
 
     draws.values.clear(); // a roll again would draw zeros
     f1->Wiederherstellen1->Click();
     EXPECT_EQ(sheetOnly(state()), sheetOnly(after));
     EXPECT_EQ(state().files.open, after.files.open);
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
-    EXPECT_EQ(menuText(f1->Wiederherstellen1), "Wiederherstellen");
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), "&Wiederherstellen");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SheetStep, ::testing::ValuesIn(kSteps),
@@ -238,10 +238,10 @@ TEST_F(History, NothingTypedIsLost)
     typeAtEnd(f1->bkfk, "2");
     typeInto(f1->schik, "Adel");
     const kld::SheetState typedOnly = state();
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Eingabe");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Eingabe");
     f1->zufnk->click();
     const kld::SheetState typed = state();
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Klasse zufällig");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Klasse zufällig");
     draws.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     QTest::keyClick(f1->aussk, Qt::Key_Escape);
     const kld::SheetState rolled = state();
@@ -251,13 +251,13 @@ TEST_F(History, NothingTypedIsLost)
     EXPECT_EQ(state(), typed);
     EXPECT_EQ(f1->aussk->Text(), "125");
     EXPECT_FALSE(f1->zufjk->Checked());
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Klasse zufällig");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Klasse zufällig");
     ASSERT_TRUE(f1->Wiederherstellen1->Action()->isEnabled());
 
     typeAtEnd(f1->brz1k, "4");
     const kld::SheetState typedAfterUndo = state();
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled()) << "typing after an undo ends the steps to redo";
-    EXPECT_EQ(menuText(f1->Wiederherstellen1), "Wiederherstellen");
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), "&Wiederherstellen");
     f1->Wiederherstellen1->Click();
     EXPECT_EQ(state(), typedAfterUndo) << "a redo threw the typing away";
 
@@ -314,8 +314,8 @@ TEST_P(ChangeBetweenSteps, IsAStepOfItsOwn)
     processEvents();
     QTest::keyClick(f1->Button2, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(state(), loaded);
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Laden");
-    EXPECT_EQ(menuText(f1->Wiederherstellen1), std::string("Wiederherstellen: ") + GetParam().shown);
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Laden");
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), std::string("&Wiederherstellen: ") + GetParam().shown);
 
     GetParam().make(f1);
     EXPECT_FALSE(f1->Wiederherstellen1->Action()->isEnabled());
@@ -354,7 +354,7 @@ TEST_F(History, AClassTypedIsOneStep)
     processEvents();
     typeInto(f1->heldtk, "Barbar");
     ASSERT_EQ(f1->heldtk->ItemIndex(), 2);
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Klasse wählen");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Klasse wählen");
     f1->aussk->setFocus();
     processEvents();
     const kld::SheetState typedClass = state();
@@ -389,14 +389,14 @@ TEST_F(History, OneClickOnTalenteIsOneStep)
     QApplication::sendEvent(Form3, &activate);
     ASSERT_EQ(Form3->Edit[1]->Text(), "0");
     EXPECT_EQ(f1->History()->undoSteps(), steps + 1);
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Talente");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Talente");
     f1->Rueckgaengig1->Click();
     EXPECT_EQ(state(), fresh);
     // Coming to the window from the main window later is a step of its own.
     f1->Wiederherstellen1->Click();
     typeTalent(*this, 2, "4");
     activateFromMainWindow();
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Talente anzeigen");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Talente anzeigen");
 }
 
 // The weight bonus and height that a roll without a gender writes back are part
@@ -618,7 +618,7 @@ TEST_F(History, JournalAndSheetsLeftBehind)
 
     entries[0]->trigger();
     EXPECT_EQ(state(), newer);
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Bogen zurückholen");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Bogen zurückholen");
     // A moment later the journal of this run holds the sheet.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(history->journalPath()); }, 3000));
     const auto written = kld::SheetHistory::readJournal(history->journalPath());
@@ -744,7 +744,7 @@ TEST_F(History, HeroesSavedOrLoadedLast)
     entries[1]->trigger();
     EXPECT_EQ(f1->heldtk->Text(), "Barde");
     EXPECT_EQ(f1->OpenDialog1.FileName, path("kld/a.kld"));
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "Rückgängig: Laden");
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Laden");
 
     const std::string xbel = readFile(recentlyUsed());
     EXPECT_NE(xbel.find("file://" + path("kld/a.kld")), std::string::npos);

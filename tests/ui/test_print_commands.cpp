@@ -2,7 +2,9 @@
 // the scripted dialogs; the PDFs are read back with poppler's pdftotext.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include <sys/stat.h>
 
 #include "sheet/heroclasses.h"
+#include "files/charfile.h"
 #include "platform/rtl/paths.h"
+#include "platform/vcl/clipboard.h"
 #include "print/sheetlayout.h"
 #include "print/sheetpainter.h"
 #include "support/program_fixture.h"
@@ -100,7 +104,9 @@ protected:
         EXPECT_TRUE(std::regex_search(t, std::regex(rz))) << rz;
         EXPECT_NE(t.find(f1->heldtk->Text()), std::string::npos);
         EXPECT_NE(t.find(f1->zakon->Caption()), std::string::npos);
-        EXPECT_NE(t.find(f1->Panel11->Caption()), std::string::npos) << "the class comment";
+        // The comment of the sheet's class, whatever the window's comment panel shows.
+        const std::string comment = kld::print::classComment(f1->readControls());
+        if (!comment.empty()) EXPECT_NE(t.find(comment), std::string::npos) << "the class comment";
     }
 };
 
@@ -112,17 +118,39 @@ TEST_F(PrintCommands, MenuEntriesStandAfterLadenWithTheirOwnAccessKeys)
     QStringList datei;
     for (QAction* a : f1->Datei1->Submenu()->actions()) datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(datei.join(QLatin1Char(',')),
-              QStringLiteral("&Speichern,&Laden,&Drucken...,Als &PDF speichern...,Als Text kopieren,-,&Berechnen,&Neu,-,Rückgängig,"
-                             "Wiederherstellen,-,Zuletzt geöffnet,Zuletzt bearbeitet"));
-    // No two entries of the menu share an access key.
-    QSet<QChar> keys;
-    for (const QString& caption : datei) {
-        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
-        if (amp < 0) continue;
-        const QChar key = caption.at(amp + 1).toLower();
-        EXPECT_FALSE(keys.contains(key)) << caption.toStdString();
+              QStringLiteral("&Speichern,&Laden,&Drucken...,Als &PDF speichern...,Als &Text kopieren,-,&Berechnen,&Neu,-,"
+                             "&Rückgängig,&Wiederherstellen,-,Zuletzt &geöffnet,&Zuletzt bearbeitet"));
+}
+
+// Every entry of a menu can be reached with its own access key, as Qt reads it
+// from the caption, also while undo and redo name their steps.
+void expectOwnAccessKeys(QMenu* menu)
+{
+    QSet<QString> keys;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const QString key = QKeySequence::mnemonic(a->text()).toString();
+        EXPECT_FALSE(key.isEmpty()) << a->text().toStdString() << " has no access key";
+        EXPECT_FALSE(keys.contains(key)) << a->text().toStdString() << " shares " << key.toStdString();
         keys.insert(key);
     }
+}
+
+TEST_F(PrintCommands, EveryMenuEntryHasAnAccessKeyOfItsOwn)
+{
+    start();
+    ScriptedDraws draws;
+    KldU4::wuerfel = &draws;
+    for (const char* state : {"start", "after a step", "after its undo"}) {
+        SCOPED_TRACE(state);
+        if (std::string(state) == "after a step") f1->Button1->Click();
+        if (std::string(state) == "after its undo") f1->Rueckgaengig1->Action()->trigger();
+        processEvents();
+        for (QMenu* menu : {f1->Datei1->Submenu(), f1->Hilfe1->Submenu()}) expectOwnAccessKeys(menu);
+    }
+    // The step names stand after the key ("&Rückgängig: Werte...").
+    EXPECT_EQ(f1->Wiederherstellen1->Action()->text().toStdString().rfind("&Wiederherstellen: ", 0), 0u)
+        << f1->Wiederherstellen1->Action()->text().toStdString();
 }
 
 TEST_F(PrintCommands, PdfHoldsTheSheetAndTalentsAsOnScreen)
@@ -395,6 +423,70 @@ TEST_F(PrintCommands, PrintShowsThePreviewAndPrintsTheSameSheet)
     EXPECT_TRUE(dialogs.boxes.empty());
     writeFile("vorschau2.pdf", dialogs.previews[1]);
     EXPECT_NE(text(path("vorschau2.pdf")).find(kNotCalculated), std::string::npos);
+}
+
+// A load and a roll leave the window's comment panel showing the class picked
+// before; the printed sheet, its preview and the copied text carry the comment
+// of the class the sheet names.
+TEST_F(PrintCommands, PrintedCommentIsThatOfTheSheetsClass)
+{
+    const std::string barbar = kld::classComment(2);
+    start();
+    pick(f1->heldtk, 2);
+    ASSERT_EQ(f1->Panel11->Caption(), barbar);
+    // Printed three ways: the PDF, the print preview, the copied text.
+    int n = 0;
+    const auto printed = [&](bool copied) {
+        std::vector<std::string> out;
+        const std::string pdf = exportPdf("bogen" + std::to_string(++n) + ".pdf");
+        out.push_back(text(pdf));
+        f1->Drucken1->Click();
+        writeFile("vorschau.pdf", dialogs.previews.back());
+        out.push_back(text(path("vorschau.pdf")));
+        if (copied) {
+            f1->AlsTextkopieren1->Click();
+            out.push_back(vcl::Clipboard()->AsText());
+        }
+        return out;
+    };
+    const auto expectComment = [&](const std::string& comment, bool copied) {
+        const std::vector<std::string> texts = printed(copied);
+        EXPECT_EQ(texts.size(), copied ? 3u : 2u);
+        for (const std::string& t : texts) {
+            EXPECT_NE(t.find(comment), std::string::npos) << comment << "\n" << t;
+            EXPECT_EQ(t.find(barbar), std::string::npos) << t;
+        }
+        if (copied) EXPECT_NE(texts.back().find("\nKommentar: " + comment + "\n"), std::string::npos) << texts.back();
+    };
+
+    // A loaded Elf (Wald~).
+    kld::CharRecords r{};
+    r.fill(12);
+    r[31] = 10;
+    writeFile("elf.kld", kld::recordsToBytes(r));
+    dialogs.files.push_back(path("elf.kld"));
+    f1->Laden1->Click();
+    ASSERT_EQ(f1->heldtk->Text(), "Elf (Wald~)");
+    EXPECT_EQ(f1->Panel11->Caption(), barbar) << "the window keeps the comment of the class picked";
+    expectComment(kld::classComment(10), true);
+
+    // A roll that draws Elf (Königs~): seven base values, the figure, the class.
+    ScriptedDraws draws;
+    draws.values = {0, 0, 0, 0, 0, 0, 0, 0, 7};
+    KldU4::wuerfel = &draws;
+    f1->Button1->Click();
+    ASSERT_EQ(f1->heldtk->Text(), "Elf (Königs~)");
+    EXPECT_EQ(f1->Panel11->Caption(), barbar);
+    expectComment(kld::classComment(7), false);
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+
+    // Without a class the sheet prints no comment at all.
+    typeInto(f1->heldtk, QStringLiteral("Eigene Klasse"));
+    ASSERT_EQ(f1->heldtk->ItemIndex(), -1);
+    for (const std::string& t : printed(false)) {
+        EXPECT_EQ(t.find(barbar), std::string::npos) << t;
+        EXPECT_EQ(t.find("Kommentar"), std::string::npos) << t;
+    }
 }
 
 } // namespace

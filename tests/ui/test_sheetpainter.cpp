@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "platform/rtl/errors.h"
 #include "print/sheetpainter.h"
 #include "../param_print.h"
 
@@ -134,5 +135,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Paper{"A5", QPageSize::A5, QPageLayout::Portrait, 3},
                       Paper{"A4Landscape", QPageSize::A4, QPageLayout::Landscape, 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A PDF writer that counts the new pages asked for and refuses one of them.
+class CountingPdfWriter : public QPdfWriter {
+public:
+    CountingPdfWriter(QIODevice* out, int refused, int& calls) : QPdfWriter(out), m_refused(refused), m_calls(calls) {}
+    bool newPage() override { return ++m_calls != m_refused && QPdfWriter::newPage(); }
+
+private:
+    int m_refused;
+    int& m_calls;
+};
+
+// A group PDF whose overview needs pages of its own (two pages of rows, then a
+// page of hints): any refused new page, of the overview or of a hero's sheet,
+// fails the whole PDF as a refused page of a single sheet does.
+TEST(GroupPdf, EveryRefusedNewPageFailsIt)
+{
+    std::vector<kld::print::GroupMember> members;
+    for (int i = 0; i < 80; ++i) {
+        kld::print::GroupMember m;
+        m.name = "Held " + std::to_string(i + 1);
+        if (i % 2 == 0) m.error = "Datei nicht gefunden (held.kld)";
+        else m.sheet = kld::startSheet();
+        members.push_back(m);
+    }
+    const kld::print::GroupTable table = kld::print::groupTable(members);
+    const std::vector<kld::print::PrintedSheet> sheets = {sampleSheet()};
+    int calls = 0;
+    int refused = 0;
+    kld::print::setPdfWriterFactory(
+        [&](QIODevice& out) { return std::make_unique<CountingPdfWriter>(&out, refused, calls); });
+    EXPECT_NO_THROW(kld::print::groupPdf(table, sheets, "kldsheet"));
+    const int pages = calls;
+    // Two more overview pages, then the hero's two pages.
+    EXPECT_EQ(pages, 4);
+    for (refused = 1; refused <= pages; ++refused) {
+        SCOPED_TRACE("new page " + std::to_string(refused) + " refused");
+        calls = 0;
+        EXPECT_THROW(kld::print::groupPdf(table, sheets, "kldsheet"), kld::InOutError);
+    }
+    kld::print::setPdfWriterFactory({});
+}
 
 } // namespace

@@ -137,7 +137,7 @@ TEST_F(UndoKeys, AClassTypedIsOneStep)
     key(QStringLiteral("Tab"));
     ASSERT_TRUE(waitFor([&] { return !f1->heldtk->hasFocus(); }));
     EXPECT_EQ(steps(), 1u);
-    EXPECT_EQ(f1->Rueckgaengig1->Action()->text().toStdString(), "Rückgängig: Klasse wählen");
+    EXPECT_EQ(f1->Rueckgaengig1->Action()->text().toStdString(), "&Rückgängig: Klasse wählen");
     key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(waitFor([&] { return state() == fresh; })) << f1->heldtk->Text();
     EXPECT_FALSE(undoOffered());
