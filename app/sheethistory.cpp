@@ -122,7 +122,9 @@ void SheetHistory::writeJournal()
     if (now == m_written) return;
     const JournalRecord record{QDateTime::currentSecsSinceEpoch(), now};
     try {
-        writeFileAtomically(m_journalPath.toStdString(), journalBytes(record), 0);
+        SaveOptions options;
+        options.privateFile = true;
+        writeFileAtomically(m_journalPath.toStdString(), journalBytes(record), options);
         m_written = std::move(now);
     } catch (const std::exception&) {
         // The journal is a help, never a hindrance: a failed write shows nothing
