@@ -17,7 +17,6 @@
 #include <QtGlobal>
 
 #include "files/charfile.h"
-#include "files/talentfile.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/random.h"
@@ -672,11 +671,7 @@ int rollCommand(const RollPlan& plan)
             const Calculated calc = calculateSheet(hero.controls, hero.werte);
             message = calc.message;
             if (!message) {
-                // A file that appeared meanwhile is stepped over, a talent values
-                // file too: no hero is written beside talent values not its own.
-                std::string path = heroFileName(*plan.saveDir, next++);
-                while (kld::fileExists(path) || kld::fileExists(kld::talentFileName(path)))
-                    path = heroFileName(*plan.saveDir, next++);
+                const std::string path = heroFileName(*plan.saveDir, next++);
                 try {
                     kld::writeFileAtomically(path, kld::recordsToBytes(kld::recordsFromControls(calc.controls)), 4);
                 } catch (const kld::Error& e) {

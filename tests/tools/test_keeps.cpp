@@ -85,6 +85,22 @@ void PrintTo(const NumberingRow& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Folders, RollNumbering, ::testing::ValuesIn(kNumbering),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A save that fails ends the run with exit code 3, after the heroes rolled and
+// saved before it have been printed.
+TEST(RollSaveFails, TheHeroesBeforeArePrintedAndKept)
+{
+    ScratchDir dir;
+    const std::string folder = dir.path("helden");
+    std::filesystem::create_directories(folder + "/held-002.kld");
+    const auto r = runKldsheet({"roll", "--count", "3", "--seed", "7", "--save", folder});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find(folder + "/held-002.kld: Dateizugriff verweigert"), std::string::npos) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 1u) << r.out;
+    EXPECT_NE(out[0].find("→ gespeichert: " + folder + "/held-001.kld"), std::string::npos) << out[0];
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"held-001.kld", "held-002.kld"}));
+}
+
 struct OutputRow {
     const char* name;
     const char* out;      // the output's name
