@@ -345,5 +345,73 @@ TEST_F(StateFiles, TwoProgramsNotingHeroesLoseNone)
     EXPECT_FALSE(std::filesystem::exists(kld::recentHeroesFile(folder) + ".lock"));
 }
 
+// The real device, with the saves counted by the files they open.
+class CountingDevice : public kld::SaveDevice {
+public:
+    int opens = 0;
+    int open(const char* p, int flags, mode_t mode) override
+    {
+        ++opens;
+        return SaveDevice::open(p, flags, mode);
+    }
+};
+
+// The journal is written only when the sheet differs from what it holds, and a
+// write that failed is tried again even without a further change.
+TEST_F(StateFiles, JournalIsWrittenWhenChangedAndRetriedAfterAFailure)
+{
+    start();
+    kld::SheetHistory* history = f1->History();
+    const std::string journal = history->journalPath().toStdString();
+    CountingDevice counting;
+    kld::setSaveDevice(&counting);
+    history->writeJournal();
+    EXPECT_EQ(counting.opens, 0) << "the start sheet is not written";
+    f1->grok->SetText("181");
+    history->writeJournal();
+    history->writeJournal();
+    EXPECT_EQ(counting.opens, 1);
+    const std::string first = readFile(journal);
+
+    TargetFaultDevice failing(".kldj", kld::SaveStep::Flush, EIO);
+    kld::setSaveDevice(&failing);
+    f1->grok->SetText("182");
+    history->writeJournal();
+    kld::setSaveDevice(nullptr);
+    EXPECT_EQ(failing.hits, 1);
+    EXPECT_EQ(readFile(journal), first);
+    history->writeJournal();
+    const auto now = kld::SheetHistory::readJournal(QString::fromStdString(journal));
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->state.controls[kld::Edit::grok], "182");
+}
+
+// This run's own journal is neither offered nor pruned, however many others
+// there are.
+TEST_F(StateFiles, OwnJournalIsNotLeftBehind)
+{
+    start();
+    kld::SheetHistory* history = f1->History();
+    f1->grok->SetText("181");
+    history->writeJournal();
+    ASSERT_TRUE(std::filesystem::exists(history->journalPath().toStdString()));
+    for (const auto& sheet : history->leftBehind()) EXPECT_NE(sheet.path, history->journalPath());
+    f1->ZuletztBearbeitet1->OnPopup();
+    EXPECT_EQ(f1->ZuletztBearbeitet1->Submenu()->actions().at(0)->text().toStdString(), "(keine)");
+}
+
+// A hero saved under a name relative to the working folder is listed by its
+// full name, which still finds it after the working folder has changed.
+TEST_F(StateFiles, RecentHeroesAreListedByTheirFullNames)
+{
+    start();
+    fillAndCalculate();
+    dialogs.files.push_back("kld/relativ.kld");
+    f1->Speichern1->Click();
+    ASSERT_TRUE(std::filesystem::exists(path("kld/relativ.kld")));
+    EXPECT_EQ(kld::readRecentHeroes(stateDir()), std::vector<std::string>{path("kld/relativ.kld")});
+    EXPECT_NE(readFile(recentlyUsed()).find("file://" + path("kld/relativ.kld")), std::string::npos);
+}
+
 } // namespace
 } // namespace kldtest
