@@ -155,23 +155,25 @@ std::string temporarySaveName(const std::string& path, long pid)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-void writeFileAtomically(const std::string& path, const std::string& bytes, size_t recordSize)
-{
-    SaveOptions options;
-    options.recordSize = recordSize;
-    writeFileAtomically(path, bytes, options);
-}
+namespace {
 
-void writeFileAtomically(const std::string& path, const std::string& bytes, const SaveOptions& options)
-{
-    struct stat old {};
-    const bool existing = checkTarget(path, old);
-    SaveDevice& dev = options.device ? *options.device : saveDevice();
+// A file written to its temporary file and flushed, not yet in its place.
+struct Prepared {
+    std::string path;
+    std::string temp;
+    SaveDevice* device = nullptr;
+};
 
+// Writes, flushes and closes the temporary file of one target. On a failure the
+// temporary file is gone and the error thrown.
+Prepared prepare(const FileToSave& file, const struct stat* old)
+{
+    const std::string& path = file.path;
+    SaveDevice& dev = file.options.device ? *file.options.device : saveDevice();
     removeLeftovers(path);
     const std::string temp = temporarySaveName(path, static_cast<long>(::getpid()));
     errno = 0;
-    int fd = dev.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options.privateFile ? 0600 : 0666);
+    int fd = dev.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file.options.privateFile ? 0600 : 0666);
     if (fd < 0) {
         const int err = errno;
         throw InOutError(err != 0 ? openErrorCode(path, err) : 5);
@@ -183,9 +185,10 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, cons
         ::unlink(temp.c_str());
         throw InOutError(code);
     };
-    if (existing && ::fchmod(fd, old.st_mode & 07777) != 0) fail(5);
+    if (old && ::fchmod(fd, old->st_mode & 07777) != 0) fail(5);
 
-    const size_t step = options.recordSize > 0 ? options.recordSize : std::max<size_t>(bytes.size(), 1);
+    const std::string& bytes = file.bytes;
+    const size_t step = file.options.recordSize > 0 ? file.options.recordSize : std::max<size_t>(bytes.size(), 1);
     for (size_t pos = 0; pos < bytes.size(); pos += step) {
         const size_t n = std::min(step, bytes.size() - pos);
         if (dev.write(fd, bytes.data() + pos, n) != static_cast<ssize_t>(n)) fail(101);
@@ -196,13 +199,58 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, cons
     const int closed = dev.close(fd);
     fd = -1;
     if (closed != 0) fail(101);
-    if (dev.rename(temp.c_str(), path.c_str()) != 0) {
+    return {path, temp, &dev};
+}
+
+// Puts a prepared file in its target's place and flushes the folder.
+void commit(const Prepared& p)
+{
+    if (p.device->rename(p.temp.c_str(), p.path.c_str()) != 0) {
         const int err = errno;
-        fail(err == EIO ? 101 : ioCodeFromErrno(err));
+        ::unlink(p.temp.c_str());
+        throw InOutError(err == EIO ? 101 : ioCodeFromErrno(err));
     }
     // The new file is in place; a folder that cannot be flushed may still lose
     // the rename in a power cut, which is reported as a failed write.
-    if (dev.flushFolder(folderForCalls(path).c_str()) != 0) throw InOutError(101);
+    if (p.device->flushFolder(folderForCalls(p.path).c_str()) != 0) throw InOutError(101);
+}
+
+} // namespace
+
+void writeFileAtomically(const std::string& path, const std::string& bytes, size_t recordSize)
+{
+    SaveOptions options;
+    options.recordSize = recordSize;
+    writeFilesAtomically({{path, bytes, options}});
+}
+
+void writeFileAtomically(const std::string& path, const std::string& bytes, const SaveOptions& options)
+{
+    writeFilesAtomically({{path, bytes, options}});
+}
+
+void writeFilesAtomically(const std::vector<FileToSave>& files)
+{
+    // Every target is checked before anything is created.
+    std::vector<struct stat> olds(files.size());
+    std::vector<bool> existing(files.size());
+    for (size_t i = 0; i < files.size(); ++i) existing[i] = checkTarget(files[i].path, olds[i]);
+
+    std::vector<Prepared> prepared;
+    try {
+        for (size_t i = 0; i < files.size(); ++i) prepared.push_back(prepare(files[i], existing[i] ? &olds[i] : nullptr));
+    } catch (...) {
+        for (const Prepared& p : prepared) ::unlink(p.temp.c_str());
+        throw;
+    }
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        try {
+            commit(prepared[i]);
+        } catch (...) {
+            for (size_t k = i + 1; k < prepared.size(); ++k) ::unlink(prepared[k].temp.c_str());
+            throw;
+        }
+    }
 }
 
 } // namespace kld

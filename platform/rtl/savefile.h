@@ -8,6 +8,7 @@
 // A program killed at any moment leaves the old file or the new one, whole.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -65,6 +66,19 @@ struct SaveOptions {
 // (a killed save) are removed.
 void writeFileAtomically(const std::string& path, const std::string& bytes, const SaveOptions& options);
 void writeFileAtomically(const std::string& path, const std::string& bytes, size_t recordSize);
+
+// One file of a save of several.
+struct FileToSave {
+    std::string path;
+    std::string bytes;
+    SaveOptions options;
+};
+
+// Writes files that belong together (a hero and its talent values) as one save:
+// every target is checked, then each file is written to its temporary file,
+// flushed and closed; only when all of them are on the disk are they renamed, in
+// order. A failure up to then throws as above and leaves every target as it was.
+void writeFilesAtomically(const std::vector<FileToSave>& files);
 
 // The temporary file of a save of `path` made by process `pid`: hidden, in the
 // same folder, named after the target.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/savefile.h"
@@ -194,6 +195,45 @@ TEST_P(SaveFaults, OldOrNewFileWholeAndNoTemporaryFile)
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveFaults, ::testing::ValuesIn(kFaults), [](const auto& info) {
     std::string name = std::string(kld::saveStepName(info.param.step)) + "_" + faultName(info.param.fault);
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+});
+
+// A hero and its talent values are saved as one: a failure before the renames
+// keeps both old files; only a failure between the two renames parts them.
+struct PairRow {
+    SaveStep step;
+    int at;       // which file's step fails (1: the hero, 2: the talent values)
+    Left hero, talents;
+};
+
+const PairRow kPairs[] = {
+    {SaveStep::Open, 2, Left::Old, Left::Old},   {SaveStep::Write, 2, Left::Old, Left::Old},
+    {SaveStep::Flush, 2, Left::Old, Left::Old},  {SaveStep::Close, 2, Left::Old, Left::Old},
+    {SaveStep::Rename, 1, Left::Old, Left::Old}, {SaveStep::Rename, 2, Left::New, Left::Old},
+    {SaveStep::FlushFolder, 1, Left::New, Left::Old},
+};
+
+class SavePairFaults : public ::testing::TestWithParam<PairRow> {};
+
+TEST_P(SavePairFaults, BothOldUntilTheRenames)
+{
+    const PairRow& row = GetParam();
+    kldtest::ScratchDir dir;
+    const std::string kld = dir.write("Held.kld", kOld);
+    const std::string tkl = dir.write("Held.tkl", "alte Talente");
+    FaultDevice device(row.step, Fault::Eio, row.at);
+    std::vector<kld::FileToSave> files{{kld, kNew, {}}, {tkl, "neue Talente", {}}};
+    for (auto& f : files) f.options.device = &device;
+    EXPECT_THROW(kld::writeFilesAtomically(files), kld::InOutError);
+    EXPECT_EQ(content(kld), row.hero == Left::Old ? kOld : kNew);
+    EXPECT_EQ(content(tkl), row.talents == Left::Old ? "alte Talente" : "neue Talente");
+    EXPECT_EQ(entries(dir.path("")), (std::set<std::string>{"Held.kld", "Held.tkl"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SavePairFaults, ::testing::ValuesIn(kPairs), [](const auto& info) {
+    std::string name = std::string(kld::saveStepName(info.param.step)) + "_" + std::to_string(info.param.at);
     for (char& c : name)
         if (c == ' ') c = '_';
     return name;

@@ -174,6 +174,7 @@ TEST_P(ProgramWriteFaults, ReportedOrSilentAndTheOldFileStaysWhole)
     folder = file.substr(0, file.rfind('/'));
     const std::string old = readFile(file);
     ASSERT_FALSE(old.empty()) << file;
+    const std::string oldPair = readFile("kld/a.kld") + readFile("kld/a.tkl");
 
     TargetFaultDevice device(suffix, row.step, row.err);
     kld::setSaveDevice(&device);
@@ -193,6 +194,8 @@ TEST_P(ProgramWriteFaults, ReportedOrSilentAndTheOldFileStaysWhole)
 
     EXPECT_EQ(device.hits, 1) << "the step was reached once";
     EXPECT_EQ(readFile(file), old);
+    if (row.target == Target::TalentFile || row.target == Target::HeroFile)
+        EXPECT_EQ(readFile("kld/a.kld") + readFile("kld/a.tkl"), oldPair) << "hero and talent values stay a pair";
     EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
     const bool reported = row.target == Target::HeroFile || row.target == Target::TalentFile || row.target == Target::Pdf;
     std::vector<std::string> texts;
