@@ -17,6 +17,8 @@
 #pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
 #pragma pop_macro("signals")
 
 #include "app/recentheroes.h"
@@ -289,7 +291,12 @@ TEST_F(StateFiles, GnomePrivacySwitchIsHonoured)
     GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.privacy", TRUE) : nullptr;
     if (!schema) GTEST_SKIP() << "no GNOME privacy schema (gsettings-desktop-schemas) on this machine";
     g_settings_schema_unref(schema);
-    ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
+    // The switch is set in memory only, never in the settings of the machine.
+    setenv("GSETTINGS_BACKEND", "memory", 0);
+    GSettingsBackend* backend = g_settings_backend_get_default();
+    const std::string backendType = G_OBJECT_TYPE_NAME(backend);
+    g_object_unref(backend);
+    if (backendType != "GMemorySettingsBackend") GTEST_SKIP() << "settings not kept in memory: " << backendType;
     GSettings* settings = g_settings_new("org.gnome.desktop.privacy");
     ASSERT_TRUE(g_settings_set_boolean(settings, "remember-recent-files", FALSE));
     writeFile("kld/a.kld", "x");
