@@ -211,6 +211,12 @@ TEST_P(StraceFaults, ExitThreeOldFileWholeNoTemporaryFile)
     const std::string syscall = std::string(row.inject).substr(0, std::string(row.inject).find(':'));
 
     QProcess p;
+    // A leak check at the end would trace the program itself, which strace
+    // already does: it is left to the other tests.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    p.setProcessEnvironment(env);
     p.setProgram(strace);
     p.setArguments(QStringList{"-f", "-qq", "-o", "/dev/null", "-e", QString::fromStdString("trace=" + syscall), "-e",
                                QString::fromLatin1("inject=") + QString::fromLatin1(row.inject),
