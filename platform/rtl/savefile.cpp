@@ -101,13 +101,17 @@ std::string folderForCalls(const std::string& path)
 
 constexpr const char* kTempEnd = ".kldneu";
 
+// The start of a target's temporary names: hidden, after the target's name, cut
+// so that a name at the system's limit of 255 bytes still gets one.
+std::string tempStart(const std::string& path) { return "." + baseName(path).substr(0, 200) + "."; }
+
 // Removes what killed saves of this target left: temporary files named after
 // it whose program is no longer running (or is this one, which saves nothing
 // else under that name now).
 void removeLeftovers(const std::string& path)
 {
     const std::string folder = folderForCalls(path);
-    const std::string start = "." + baseName(path) + ".";
+    const std::string start = tempStart(path);
     const std::string end = kTempEnd;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
@@ -150,7 +154,7 @@ void setSaveDevice(SaveDevice* device) { g_device = device; }
 std::string temporarySaveName(const std::string& path, long pid)
 {
     const std::string folder = folderOf(path);
-    const std::string name = "." + baseName(path) + "." + std::to_string(pid) + kTempEnd;
+    const std::string name = tempStart(path) + std::to_string(pid) + kTempEnd;
     if (folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }

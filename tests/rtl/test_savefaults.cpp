@@ -257,6 +257,16 @@ TEST(SaveFileModes, PrivateFilesAreTheOwnersAlone)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+// A name at the system's limit (255 bytes) is saved like any other.
+TEST(SaveFileNames, LongestNameIsSaved)
+{
+    kldtest::ScratchDir dir;
+    const std::string name = std::string(251, 'h') + ".kld";
+    kld::writeFileAtomically(dir.path(name), kNew, 4);
+    EXPECT_EQ(content(dir.path(name)), kNew);
+    EXPECT_EQ(entries(dir.path("")), std::set<std::string>{name});
+}
+
 // Temporary files of a save that is still running in another program are
 // left alone; those of an ended one go.
 TEST(SaveFileLeftovers, OnlyThoseOfEndedProgramsAreRemoved)
