@@ -18,7 +18,9 @@ void TForm1::Speichern1Click()
     // The talent values file beside the character file. It receives what the
     // talents window would show, so a new character never gets the last one's talents.
     const auto speichertalente = [](const std::string& charFile) {
-        kld::writeFileAtomically(kld::talentFileName(charFile), kld::talentBytesToSave(KldU3::tal), 1);
+        kld::FileToSave tkl{kld::talentFileName(charFile), kld::talentBytesToSave(KldU3::tal), {}};
+        tkl.options.recordSize = 1;
+        return tkl;
     };
 
     if (!erstBerechnet()) return;
@@ -26,9 +28,13 @@ void TForm1::Speichern1Click()
     const std::string fileName = SaveDialog1.FileName;
     if (!darfUeberschreiben(fileName)) return;
     const kld::CharRecords records = speicherwerte();
-    kld::writeFileAtomically(fileName, kld::recordsToBytes(records), 4);
+    // Hero and talent values are one save: both are on the disk before either
+    // replaces its old file, so a full disk leaves the old pair as it was.
+    std::vector<kld::FileToSave> files{{fileName, kld::recordsToBytes(records), {}}};
+    files[0].options.recordSize = 4;
+    if (KldU4::werte.talente) files.push_back(speichertalente(fileName));
+    kld::writeFilesAtomically(files);
     notiereHeld(fileName);
-    if (KldU4::werte.talente) speichertalente(fileName);
 }
 
 bool TForm1::erstBerechnet()

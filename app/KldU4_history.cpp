@@ -6,8 +6,8 @@
 #include <QFileInfo>
 
 #include "app/KldU4.h"
+#include "app/recentheroes.h"
 #include "app/sheethistory.h"
-#include "platform/rtl/savefile.h"
 #include "platform/vcl/recentfiles.h"
 #include "talents/KldU3.h"
 
@@ -15,11 +15,6 @@ namespace {
 
 // The file type of a character file on the desktop.
 constexpr const char* kHeroMimeType = "application/x-kelderon-held";
-
-QString recentHeroesFile(const std::string& stateFolder)
-{
-    return QDir(QString::fromStdString(stateFolder)).filePath(QStringLiteral("zuletzt-geoeffnet.txt"));
-}
 
 // The journal keeps the records of the hero's file as the sheet's state holds them.
 static_assert(kld::kHeroRecordCount == kld::kRecordCount);
@@ -96,28 +91,15 @@ void TForm1::Wiederherstellen1Click()
     if (m_history) m_history->redo();
 }
 
-std::vector<std::string> TForm1::zuletztGeoeffnet() const
-{
-    if (m_stateFolder.empty()) return {};
-    QFile file(recentHeroesFile(m_stateFolder));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray text = file.read(static_cast<qint64>(kld::kMaxRecentBytes));
-    return kld::parseRecentHeroes(std::string_view(text.constData(), static_cast<size_t>(text.size())));
-}
+std::vector<std::string> TForm1::zuletztGeoeffnet() const { return kld::readRecentHeroes(m_stateFolder); }
 
 void TForm1::notiereHeld(const std::string& fileName)
 {
     merkeDatei(fileName);
     const std::string absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
     vcl::addRecentlyUsed(absolute, kHeroMimeType);
-    if (m_stateFolder.empty() || !QDir().mkpath(QString::fromStdString(m_stateFolder))) return;
-    std::vector<std::string> heroes = zuletztGeoeffnet();
-    kld::addRecentHero(heroes, absolute);
-    try {
-        kld::writeFileAtomically(recentHeroesFile(m_stateFolder).toStdString(), kld::recentHeroesText(heroes), 0);
-    } catch (const std::exception&) {
-        // The list is a help: a folder that takes no file costs only the list.
-    }
+    // The list is a help: a folder that takes no file costs only the list.
+    kld::noteRecentHero(m_stateFolder, absolute);
 }
 
 void TForm1::ZuletztGeoeffnet1Popup()

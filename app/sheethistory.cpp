@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <sys/stat.h>
+
+#include "platform/rtl/paths.h"
 #include "platform/rtl/savefile.h"
 
 namespace kld {
@@ -28,9 +31,17 @@ std::unique_ptr<QLockFile> lockFor(const QString& journal)
 
 QString SheetHistory::defaultStateFolder()
 {
-    const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
-    const QString base = !xdg.isEmpty() && QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/kld-zurez");
+    return QString::fromStdString(xdgBaseFolder("XDG_STATE_HOME", ".local/state")) + QStringLiteral("/kld-zurez");
+}
+
+bool SheetHistory::makeStateFolder(const QString& folder)
+{
+    // The journals and the list of heroes are the player's own: the folder and
+    // any folder made above it are for the owner alone.
+    const std::string path = folder.toStdString();
+    if (!makePrivateFolders(path)) return false;
+    ::chmod(path.c_str(), 0700);
+    return true;
 }
 
 SheetHistory::SheetHistory(QObject* parent, Capture capture, Restore restore, const QString& stateFolder)
@@ -60,7 +71,7 @@ SheetHistory::~SheetHistory()
 void SheetHistory::openJournal(const QString& folder)
 {
     // An unwritable folder costs only the journal.
-    if (!QDir().mkpath(folder)) return;
+    if (!makeStateFolder(folder)) return;
     m_folder = folder;
     prune();
     const QString name = QStringLiteral("journal-%1-%2.kldj")
@@ -218,7 +229,9 @@ void SheetHistory::writeJournal()
     if (now == m_written) return;
     const JournalRecord record{QDateTime::currentSecsSinceEpoch(), now};
     try {
-        writeFileAtomically(m_journalPath.toStdString(), journalBytes(record), 0);
+        SaveOptions options;
+        options.privateFile = true;
+        writeFileAtomically(m_journalPath.toStdString(), journalBytes(record), options);
         m_written = std::move(now);
     } catch (const std::exception&) {
         // The journal is a help, never a hindrance: a failed write shows nothing
@@ -247,6 +260,17 @@ void SheetHistory::prune() const
 {
     const std::vector<QString> ended = endedJournals();
     for (size_t i = kLeftBehind; i < ended.size(); ++i) QFile::remove(ended[i]);
+    // A program killed before its first journal write left only its lock. A lock
+    // whose program has ended is taken and given up, which removes it; a running
+    // program's lock cannot be taken and stays.
+    const QString lockEnd = QStringLiteral(".lock");
+    const QStringList locks = QDir(m_folder).entryList({kJournalPattern + lockEnd}, QDir::Files | QDir::Hidden);
+    for (const QString& name : locks) {
+        const QString journal = QDir(m_folder).filePath(name.left(name.size() - lockEnd.size()));
+        if (QFileInfo::exists(journal)) continue;
+        auto lock = lockFor(journal);
+        if (lock->tryLock(0)) lock->unlock();
+    }
 }
 
 std::optional<JournalRecord> SheetHistory::readJournal(const QString& path)

@@ -85,6 +85,9 @@ public:
 
     // The default folder: $XDG_STATE_HOME/kld-zurez, or ~/.local/state/kld-zurez.
     static QString defaultStateFolder();
+    // Makes the state folder (and what is missing above it) for the owner
+    // alone; false when it cannot be made.
+    static bool makeStateFolder(const QString& folder);
 
 private:
     struct Step {

@@ -17,6 +17,9 @@ if [ "${1:-run}" = test ]; then
   packages+=(xvfb openbox xdotool x11-utils libxtst-dev)
   # The clipboard read back in the desktop tests ("Als Text kopieren").
   packages+=(xclip)
+  # The fault table of kldsheet's saves: failing system calls injected from
+  # outside (strace -e inject); GNOME's privacy switch for recent files.
+  packages+=(strace gsettings-desktop-schemas)
 fi
 
 missing=()

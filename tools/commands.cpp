@@ -1,5 +1,6 @@
 #include "tools/commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QtGlobal>
 
@@ -18,6 +21,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/random.h"
+#include "platform/rtl/rawfile.h"
 #include "platform/rtl/savefile.h"
 #include "print/grouptable.h"
 #include "print/sheetlayout.h"
@@ -97,9 +101,11 @@ const char* const kRollHelp =
     "                Startwert; ohne --seed nimmt der Würfel die Uhrzeit\n"
     "  --json        je Held ein JSON-Objekt in einer Zeile\n"
     "  --save ORDNER jeden Helden berechnen und als ORDNER/held-001.kld, held-002.kld ...\n"
-    "                speichern; ein Held, dessen Berechnung abbricht (ohne Klasse:\n"
-    "                \"Eingabe erwartet!\"), wird gemeldet und nicht gespeichert\n"
-    "                (Rückgabewert 1)\n";
+    "                speichern, nummeriert ab der höchsten Nummer, die dort schon ein\n"
+    "                held-NNN.kld oder held-NNN.tkl trägt: kein Held und keine\n"
+    "                Talentwerte werden überschrieben. Ein Held, dessen Berechnung\n"
+    "                abbricht (ohne Klasse: \"Eingabe erwartet!\"), wird gemeldet und\n"
+    "                nicht gespeichert (Rückgabewert 1)\n";
 
 const char* const kPdfUsage =
     "Aufruf: kldsheet pdf DATEI AUSGABE.pdf [--talents LISTE]\n"
@@ -118,8 +124,9 @@ const char* const kPdfHelp =
     "  -o GRUPPE.pdf    die PDF-Datei für eine ganze Gruppe\n"
     "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe wie bei \"show\")\n"
     "\n"
-    "Die PDF-Datei wird erst ersetzt, wenn sie ganz geschrieben ist. Eine Ausgabe auf\n"
-    "\".kld\" wird abgelehnt, damit kein Held überschrieben wird. Bricht eine Berechnung\n"
+    "Die PDF-Datei wird erst ersetzt, wenn sie ganz auf der Platte steht. Eine Ausgabe\n"
+    "auf \".kld\" oder \".tkl\" wird abgelehnt, ebenso eine vorhandene Datei, die keine\n"
+    "PDF-Datei ist (Rückgabewert 2; nichts wird geschrieben). Bricht eine Berechnung\n"
     "ab, enthält der Bogen die eingegebenen Werte und die Meldung; Rückgabewert 1.\n";
 
 const char* const kDiffUsage = "Aufruf: kldsheet diff DATEI_A DATEI_B [--talents LISTE] [--json]\n";
@@ -378,6 +385,17 @@ struct PdfPlan {
     bool group = false;
 };
 
+// Whether a file begins as every PDF file does ("%PDF-"); one that cannot be
+// read counts as none.
+bool isPdfFile(const std::string& path)
+{
+    try {
+        return kld::readFilePrefix(path, 5) == "%PDF-";
+    } catch (const kld::Error&) {
+        return false;
+    }
+}
+
 PdfPlan pdfPlan(const Arguments& args)
 {
     PdfPlan plan;
@@ -395,9 +413,14 @@ PdfPlan pdfPlan(const Arguments& args)
         plan.heroes = {args.positionals[0]};
         plan.out = args.positionals[1];
     }
-    // A hero file is never overwritten with a PDF ("pdf A.kld B.kld" without -o).
-    if (kld::hasExtension(plan.out, ".kld"))
-        throw UsageError{"die Ausgabe '" + plan.out + "' endet auf .kld – die PDF-Datei mit -o GRUPPE.pdf nennen"};
+    // A hero or its talent values are never overwritten with a PDF ("pdf A.kld
+    // B.kld" without -o, "pdf A.kld A.tkl"), nor any other file that is no PDF.
+    for (const char* extension : {".kld", ".tkl"})
+        if (kld::hasExtension(plan.out, extension))
+            throw UsageError{"die Ausgabe '" + plan.out + "' endet auf " + extension +
+                             " – die PDF-Datei mit -o GRUPPE.pdf nennen"};
+    if (kld::fileExists(plan.out) && !isPdfFile(plan.out))
+        throw UsageError{"die Ausgabe '" + plan.out + "' ist keine PDF-Datei und wird nicht überschrieben"};
     return plan;
 }
 
@@ -601,18 +624,39 @@ RollPlan rollPlan(const Arguments& args)
     return plan;
 }
 
-std::string heroFileName(const std::string& dir, int number)
+std::string heroFileName(const std::string& dir, long long number)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "held-%03d.kld", number);
+    char name[48];
+    std::snprintf(name, sizeof name, "held-%03lld.kld", number);
     std::string path = dir;
     if (path.back() != kld::kPathSep) path += kld::kPathSep;
     return path + name;
 }
 
+// The highest number of a rolled hero or its talent values already in the
+// folder ("held-007.kld", "held-1200.tkl"), 0 when there is none.
+long long highestHeroNumber(const std::string& dir)
+{
+    long long highest = 0;
+    QDirIterator it(QString::fromStdString(dir), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const std::string name = it.next().section(QLatin1Char('/'), -1).toStdString();
+        if (name.size() < 12 || name.compare(0, 5, "held-") != 0) continue;
+        if (!kld::hasExtension(name, ".kld") && !kld::hasExtension(name, ".tkl")) continue;
+        const std::string digits = name.substr(5, name.size() - 9);
+        if (digits.size() > 15) continue;
+        const bool allDigits = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (const auto n = parseNumber<long long>(digits); n && allDigits) highest = std::max(highest, *n);
+    }
+    return highest;
+}
+
 int rollCommand(const RollPlan& plan)
 {
     if (plan.saveDir && !kld::dirExists(*plan.saveDir)) throw FileProblem(*plan.saveDir, kld::ioErrorText(3));
+
+    // Numbered on after the heroes already there, so that an earlier batch stays.
+    long long next = plan.saveDir ? highestHeroNumber(*plan.saveDir) + 1 : 1;
 
     kld::ClockRandom rnd;
     if (plan.seed) rnd.seed(*plan.seed);
@@ -628,7 +672,7 @@ int rollCommand(const RollPlan& plan)
             const Calculated calc = calculateSheet(hero.controls, hero.werte);
             message = calc.message;
             if (!message) {
-                const std::string path = heroFileName(*plan.saveDir, i);
+                const std::string path = heroFileName(*plan.saveDir, next++);
                 try {
                     kld::writeFileAtomically(path, kld::recordsToBytes(kld::recordsFromControls(calc.controls)), 4);
                 } catch (const kld::Error& e) {

@@ -1,6 +1,8 @@
 #include "platform/rtl/paths.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +74,36 @@ bool hasExtension(std::string_view name, std::string_view extension)
         if (ch != extension[i]) return false;
     }
     return true;
+}
+
+std::string homeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "/";
+}
+
+std::string xdgBaseFolder(const char* variable, std::string_view belowHome)
+{
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/') return value;
+    std::string home = homeFolder();
+    if (home.empty() || home.back() != '/') home += '/';
+    return home + std::string(belowHome);
+}
+
+bool makePrivateFolders(const std::string& path)
+{
+    if (path.empty()) return false;
+    // Each folder from the top down: what is missing is made, for the owner alone.
+    for (size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
+        const std::string part = path.substr(0, pos);
+        if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (pos == std::string::npos) break;
+    }
+    return dirExists(path);
 }
 
 } // namespace kld

@@ -36,6 +36,19 @@ std::string baseName(const std::string& path);
 // (".kld"), the name's ASCII letters in any case ("Alrik.KLD" ends in ".kld").
 bool hasExtension(std::string_view name, std::string_view extension);
 
+// The user's home folder: $HOME, else the one the user database names.
+std::string homeFolder();
+
+// A base folder of the desktop ($XDG_STATE_HOME, $XDG_DATA_HOME, ...): the
+// variable's value when it is an absolute path (anything else counts as unset),
+// else `belowHome` in the home folder (".local/state").
+std::string xdgBaseFolder(const char* variable, std::string_view belowHome);
+
+// Makes a folder and every missing folder above it, each new one for its owner
+// alone (0700); folders that are there keep their mode. Returns whether the
+// path is a folder now.
+bool makePrivateFolders(const std::string& path);
+
 } // namespace kld
 
 namespace kld {

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "platform/rtl/errors.h"
@@ -77,24 +79,25 @@ TEST_F(SaveFileTest, ReplacesAnExistingLongerFileAndKeepsItsPermissions)
     EXPECT_EQ(entries(), QStringList{"Held.kld"});
 }
 
+// The real device, with every write's length noted.
+class RecordingDevice : public kld::SaveDevice {
+public:
+    std::vector<size_t> writes;
+    ssize_t write(int fd, const void* data, size_t n) override
+    {
+        writes.push_back(n);
+        return SaveDevice::write(fd, data, n);
+    }
+};
+
 TEST_F(SaveFileTest, WritesOneRecordAtATime)
 {
-    std::vector<qint64> writes;
-    class Recording : public QSaveFile {
-    public:
-        Recording(const QString& p, std::vector<qint64>& log) : QSaveFile(p), m_log(log) {}
-    protected:
-        qint64 writeData(const char* data, qint64 len) override
-        {
-            m_log.push_back(len);
-            return QSaveFile::writeData(data, len);
-        }
-    private:
-        std::vector<qint64>& m_log;
-    };
-    kld::writeFileAtomically(path("Held.tkl"), bytesOf(50, 'a'), 1,
-                             [&](const QString& p) { return std::make_unique<Recording>(p, writes); });
-    EXPECT_EQ(writes, std::vector<qint64>(50, 1));
+    RecordingDevice device;
+    kld::SaveOptions options;
+    options.recordSize = 1;
+    options.device = &device;
+    kld::writeFileAtomically(path("Held.tkl"), bytesOf(50, 'a'), options);
+    EXPECT_EQ(device.writes, std::vector<size_t>(50, 1));
     EXPECT_EQ(content(path("Held.tkl")), bytesOf(50, 'a'));
 }
 
@@ -148,30 +151,32 @@ TEST(SaveFileEmptyName, IsAnInvalidName)
     }
 }
 
-// A save file whose device takes only `limit` bytes, as a full disk does.
-class FailingSaveFile : public QSaveFile {
+// A device that takes only `limit` bytes, as a full disk does: then it writes
+// nothing (0) or fails (-1 with ENOSPC).
+class FullDevice : public kld::SaveDevice {
 public:
-    FailingSaveFile(const QString& p, qint64 limit, bool hardError)
-        : QSaveFile(p), m_limit(limit), m_hardError(hardError) {}
-
-protected:
-    qint64 writeData(const char* data, qint64 len) override
+    FullDevice(size_t limit, bool hardError) : m_limit(limit), m_hardError(hardError) {}
+    ssize_t write(int fd, const void* data, size_t n) override
     {
-        if (m_written >= m_limit) return m_hardError ? -1 : 0;
-        const qint64 k = QSaveFile::writeData(data, std::min(len, m_limit - m_written));
-        if (k > 0) m_written += k;
+        if (m_written >= m_limit) {
+            if (!m_hardError) return 0;
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t k = SaveDevice::write(fd, data, std::min(n, m_limit - m_written));
+        if (k > 0) m_written += static_cast<size_t>(k);
         return k;
     }
 
 private:
-    qint64 m_limit;
+    size_t m_limit;
     bool m_hardError;
-    qint64 m_written = 0;
+    size_t m_written = 0;
 };
 
 struct FailRow {
     const char* name;
-    qint64 limit;
+    size_t limit;
     bool hardError;
     bool existing;
 };
@@ -191,9 +196,11 @@ TEST_P(SaveFileWriteFails, DiskFullAndTheOldFileStays)
     const FailRow& row = GetParam();
     const std::string p = row.existing ? put("Held.kld", kOld) : path("Held.kld");
     try {
-        kld::writeFileAtomically(p, kNew, 4, [&](const QString& name) {
-            return std::make_unique<FailingSaveFile>(name, row.limit, row.hardError);
-        });
+        FullDevice device(row.limit, row.hardError);
+        kld::SaveOptions options;
+        options.recordSize = 4;
+        options.device = &device;
+        kld::writeFileAtomically(p, kNew, options);
         FAIL() << "written";
     } catch (const kld::InOutError& e) {
         EXPECT_EQ(e.code(), 101);
@@ -207,29 +214,31 @@ void PrintTo(const FailRow& row, std::ostream* os) { ::kldtest::printRow(row, os
 INSTANTIATE_TEST_SUITE_P(Devices, SaveFileWriteFails, ::testing::ValuesIn(kFails),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A save file whose bytes go to /dev/full, where the system itself refuses them.
-class DevFullSaveFile : public QSaveFile {
+// A device whose bytes go to /dev/full, where the system itself refuses them.
+class DevFullDevice : public kld::SaveDevice {
 public:
-    explicit DevFullSaveFile(const QString& p) : QSaveFile(p), m_full("/dev/full") {}
-    bool ready() { return m_full.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-
-protected:
-    qint64 writeData(const char* data, qint64 len) override { return m_full.write(data, len); }
+    DevFullDevice() : m_full(::open("/dev/full", O_WRONLY | O_CLOEXEC)) {}
+    ~DevFullDevice() override
+    {
+        if (m_full >= 0) ::close(m_full);
+    }
+    bool ready() const { return m_full >= 0; }
+    ssize_t write(int, const void* data, size_t n) override { return SaveDevice::write(m_full, data, n); }
 
 private:
-    QFile m_full;
+    int m_full;
 };
 
 TEST_F(SaveFileTest, SystemRefusingTheBytesKeepsTheOldFile)
 {
-    if (!DevFullSaveFile(QString()).ready()) GTEST_SKIP() << "no /dev/full on this system";
+    DevFullDevice device;
+    if (!device.ready()) GTEST_SKIP() << "no /dev/full on this system";
     const std::string p = put("Held.kld", kOld);
     try {
-        kld::writeFileAtomically(p, kNew, 4, [](const QString& name) {
-            auto f = std::make_unique<DevFullSaveFile>(name);
-            f->ready();
-            return f;
-        });
+        kld::SaveOptions options;
+        options.recordSize = 4;
+        options.device = &device;
+        kld::writeFileAtomically(p, kNew, options);
         FAIL() << "written";
     } catch (const kld::InOutError& e) {
         EXPECT_EQ(e.code(), 101);

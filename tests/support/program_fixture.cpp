@@ -53,6 +53,8 @@ void ProgramTest::SetUp()
     ASSERT_EQ(::chdir(m_dir.path().toLocal8Bit().constData()), 0);
     m_oldStateHome = swapEnv("XDG_STATE_HOME", path("state"));
     m_oldDataHome = swapEnv("XDG_DATA_HOME", path("share"));
+    // The desktop's settings (GTK's settings.ini) are this test's too.
+    m_oldConfigHome = swapEnv("XDG_CONFIG_HOME", path("config"));
 }
 
 void SheetCommandTest::SetUp()
@@ -109,6 +111,7 @@ void ProgramTest::TearDown()
     if (!m_oldCwd.empty()) (void)::chdir(m_oldCwd.c_str());
     restoreEnv("XDG_STATE_HOME", m_oldStateHome);
     restoreEnv("XDG_DATA_HOME", m_oldDataHome);
+    restoreEnv("XDG_CONFIG_HOME", m_oldConfigHome);
 }
 
 std::string ProgramTest::dir() const { return m_dir.path().toStdString(); }

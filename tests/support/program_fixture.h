@@ -54,7 +54,7 @@ protected:
 private:
     QTemporaryDir m_dir;
     std::string m_oldCwd;
-    std::optional<std::string> m_oldStateHome, m_oldDataHome;
+    std::optional<std::string> m_oldStateHome, m_oldDataHome, m_oldConfigHome;
 };
 
 // The sheet commands' tests: the home folder is the working folder, so the file

@@ -27,6 +27,9 @@ protected:
     {
         dir.write("Alrik.kld", recordBytes(heroRecords({{31, 1}, {28, 1}})));
         dir.write("Bork.kld", recordBytes(heroRecords()));
+        // Alrik with one bonus more, and a hero of the list's first class.
+        dir.write("Arne.kld", recordBytes(heroRecords({{31, 1}, {28, 1}, {9, 1}})));
+        dir.write("Erik.kld", recordBytes(heroRecords({{31, 0}, {28, 1}})));
         std::map<int, int32_t> cyra = {{7, 30}, {31, 27}, {28, 3}};
         for (int i = 0; i < 7; ++i) cyra[i] = 20;
         dir.write("Cyra.kld", recordBytes(heroRecords(cyra)));
@@ -92,6 +95,11 @@ const DiffCase kDiffs[] = {
      {{"Klasse des Helden", "Amazone", "keine"}, {"INS", "0", "(leer)"}},
      // Bork has no Schicht chosen; his sheet shows the same name as Alrik's.
      {"AUSS", "Schicht", "Talent:"}},
+    {"OneValueDiffers",
+     {"Alrik.kld", "Arne.kld"},
+     1,
+     {{"Wert", "Alrik", "Arne"}, {"MKZ (Boni / Anfangswerte)", "0", "1"}},
+     {"AUSS", "Klasse des Helden", "Talent:"}},
     {"ShortFileIsAFileError", {"Alrik.kld", "Dorn.kld"}, 3, {}, {"Wert"}},
     {"MissingFileIsAFileError", {"Fehlt.kld", "Alrik.kld"}, 3, {}, {"Wert"}},
 };
@@ -210,6 +218,16 @@ TEST_P(Gruppe, OneLinePerHero)
 
 INSTANTIATE_TEST_SUITE_P(Heroes, Gruppe, ::testing::ValuesIn(kGroups),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The first class of the list (index 0) is a class like any other.
+TEST_F(Group, JsonNamesTheFirstClassOfTheList)
+{
+    const auto r = run({"gruppe", "Erik.kld", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QJsonArray a = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_EQ(a[0]["class"].toString(), "Alchimist");
+}
 
 TEST_F(Group, TerminalColumnsAlignByCharactersAndCsvQuotes)
 {

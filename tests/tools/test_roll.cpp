@@ -50,6 +50,14 @@ TEST(RollSeed, AnotherSeedRollsOtherHeroes)
     EXPECT_NE(a.out, b.out);
 }
 
+// 100000 heroes is the most one call rolls (100001 is a wrong call).
+TEST(RollCount, TheLimitItselfIsAllowed)
+{
+    const auto r = runKldsheet({"roll", "--count", "100000", "--seed", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 100000u);
+}
+
 TEST(RollRanges, AttributesAndClassesOverManyRolls)
 {
     const auto r = runKldsheet({"roll", "--count", "2000", "--seed", "99", "--class", "ja", "--json"});

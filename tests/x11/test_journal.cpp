@@ -42,6 +42,8 @@ protected:
         env.insert(QStringLiteral("HOME"), m_dir.path());
         env.insert(QStringLiteral("XDG_STATE_HOME"), dir("state"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir("share"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir("config"));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(m_dir.path());
         p->start(QStringLiteral(KLD_PROGRAM), args);
