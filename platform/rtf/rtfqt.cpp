@@ -31,6 +31,7 @@
 #include <QTextTableFormat>
 #include <QTextObjectInterface>
 #include <QUrl>
+#include "platform/jpeg/jpegdecode.h"
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -76,7 +77,8 @@ Qt::Alignment toAlignment(Alignment a)
     return Qt::AlignLeft;
 }
 
-QTextBlockFormat blockFormat(const Paragraph& p, double dpi)
+// flat: past the height budget, without spacing and line spacing.
+QTextBlockFormat blockFormat(const Paragraph& p, double dpi, bool flat)
 {
     QTextBlockFormat f;
     // Left is what a block without an alignment has; leaving it out lets a
@@ -97,6 +99,7 @@ QTextBlockFormat blockFormat(const Paragraph& p, double dpi)
                 QList<QTextOption::Tab>{QTextOption::Tab(twipsToPixels(-first, dpi), QTextOption::LeftTab)});
         }
     }
+    if (flat) return f;
     if (p.spaceBefore > 0) f.setTopMargin(twipsToPixels(p.spaceBefore, dpi));
     if (p.spaceAfter > 0) f.setBottomMargin(twipsToPixels(p.spaceAfter, dpi));
     switch (p.lineSpacingRule) {
@@ -162,6 +165,45 @@ public:
     }
 };
 
+// Pixels for a character size in half-points.
+double fontPixels(int halfPoints, double dpi)
+{
+    return halfPoints / 2.0 * dpi / 72.0;
+}
+
+// The height a paragraph may take, as the height budget counts it: its
+// spacing and its lines, as many as its line breaks make and as it may wrap
+// into in a text area kNarrowText pixels wide, at its largest character size
+// and its line spacing. Pictures are counted where they are put in. flat:
+// as the paragraph is built past the budget.
+double paragraphHeight(const Paragraph& p, double dpi, bool flat)
+{
+    int size = kDefaultFontSize;
+    std::size_t bytes = 0;
+    std::size_t breaks = 0;
+    for (const Run& r : p.runs) {
+        if (r.picture >= 0) continue;
+        size = std::max(size, r.format.fontSize);
+        bytes += r.text.size();
+        for (std::size_t at = r.text.find(kLineBreak); at != std::string::npos; at = r.text.find(kLineBreak, at + kLineBreak.size()))
+            ++breaks;
+    }
+    if (flat) size = kDefaultFontSize;
+    const double font = fontPixels(size, dpi);
+    // A line is a little taller than its characters; an average character
+    // about 0.6 of their size wide.
+    double line = font * 1.3;
+    const double lines = 1.0 + static_cast<double>(breaks) + std::floor(static_cast<double>(bytes) * 0.6 * font / kNarrowText);
+    if (flat) return lines * line;
+    switch (p.lineSpacingRule) {
+    case LineSpacing::Single: break;
+    case LineSpacing::Multiple: line *= std::max(1.0, std::abs(p.lineSpacing) / 240.0); break;
+    case LineSpacing::AtLeast:
+    case LineSpacing::Exactly: line = std::max(line, twipsToPixels(std::abs(p.lineSpacing), dpi)); break;
+    }
+    return twipsToPixels(std::max(p.spaceBefore, 0), dpi) + twipsToPixels(std::max(p.spaceAfter, 0), dpi) + lines * line;
+}
+
 // Where a picture stands in the text and how.
 struct ImageKey {
     QString name;  // the image resource; empty for an empty frame
@@ -178,7 +220,8 @@ class Pictures {
 public:
     Pictures(QTextDocument& doc, BuildCost& cost) : m_doc(doc), m_cost(cost) {}
 
-    PictureShown add(const Picture& p, double dpi, ImageKey& key)
+    // flat: past the height budget, where a picture shows as a low frame.
+    PictureShown add(const Picture& p, double dpi, bool flat, ImageKey& key)
     {
         const QSize own = ownSize(p);
         if (own.isEmpty()) return PictureShown::Nothing;
@@ -186,9 +229,14 @@ public:
         // pixel size times its scale does not fit an int.
         double width = p.width > 0 ? twipsToPixels(p.width, dpi) : own.width() * (p.scaleX / 100.0);
         double height = p.height > 0 ? twipsToPixels(p.height, dpi) : own.height() * (p.scaleY / 100.0);
-        const double fit = std::min({1.0, kMaxPictureSide / width, kMaxPictureSide / height});
+        const double fit = std::min({1.0, kMaxPictureSide / width, kMaxPictureSide / height,
+                                     flat ? kFlatPictureHeight / height : 1.0});
         key.width = width * fit;
         key.height = height * fit;
+        if (flat) {
+            ++m_cost.pictureFrames;
+            return PictureShown::Frame;
+        }
         // Decoded at the size it is shown, never larger than its own.
         const QSize decoded(static_cast<int>(std::clamp(std::ceil(key.width), 1.0, double(own.width()))),
                             static_cast<int>(std::clamp(std::ceil(key.height), 1.0, double(own.height()))));
@@ -203,7 +251,11 @@ public:
             m_cost.decodedPixels += pixels;
             it->second = decode(p, own, decoded);
         }
-        key.name = it->second;
+        if (it->second.frame) {
+            ++m_cost.pictureFrames;
+            return PictureShown::Frame;
+        }
+        key.name = it->second.name;
         return key.name.isEmpty() ? PictureShown::Nothing : PictureShown::Image;
     }
 
@@ -225,16 +277,42 @@ private:
         return it->second;
     }
 
-    // Decodes the picture at the given size and puts it into the document;
-    // the resource name, or empty when the bytes cannot be decoded.
-    QString decode(const Picture& p, QSize own, QSize size)
+    // A decoded picture: its resource name, empty when the bytes cannot be
+    // decoded; or an empty frame, when a budget stopped the decoding.
+    struct Decoded {
+        QString name;
+        bool frame = false;
+    };
+
+    // Decodes the picture at the given size and puts it into the document.
+    // A JPEG goes through libjpeg, which decodes at a scale of 1/8 to 8/8
+    // and stops at the scan and memory budgets.
+    Decoded decode(const Picture& p, QSize own, QSize size)
     {
-        QByteArray bytes = QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size()));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format(p));
-        if (size != own) reader.setScaledSize(size);
-        QImage image = reader.read();
+        QImage image;
+        if (p.kind == PictureKind::Jpeg) {
+            jpeg::JpegLimits limits;
+            limits.maxPixels = static_cast<std::size_t>(kMaxDecodedPixels);
+            limits.maxScans = kMaxJpegScans;
+            limits.maxMemory = kMaxJpegMemory;
+            limits.atLeast = size;
+            jpeg::JpegResult result =
+                jpeg::decodeJpeg(reinterpret_cast<const unsigned char*>(p.data.data()), p.data.size(), limits);
+            m_cost.jpegScans += result.scans;
+            if (result.stop == jpeg::JpegStop::Scans || result.stop == jpeg::JpegStop::Memory ||
+                result.stop == jpeg::JpegStop::Pixels) {
+                ++m_cost.picturesStopped;
+                return Decoded{{}, true};
+            }
+            image = std::move(result.image);
+        } else {
+            QByteArray bytes = QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size()));
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, format(p));
+            if (size != own) reader.setScaledSize(size);
+            image = reader.read();
+        }
         if (image.isNull()) return {};
         // A reader that cannot decode at a smaller size gives the whole
         // picture; it is scaled down once and only the small one is kept.
@@ -242,14 +320,14 @@ private:
         m_cost.keptPixels += static_cast<long long>(size.width()) * size.height();
         const QString name = QStringLiteral("kld-picture:%1").arg(m_count++);
         m_doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
-        return name;
+        return Decoded{name, false};
     }
 
     QTextDocument& m_doc;
     BuildCost& m_cost;
     int m_count = 0;
     std::unordered_map<std::string_view, QSize> m_ownSizes;
-    std::map<std::tuple<std::string_view, int, int>, QString> m_decoded;
+    std::map<std::tuple<std::string_view, int, int>, Decoded> m_decoded;
 };
 
 QTextFrameFormat::BorderStyle borderStyle(const Border& b)
@@ -330,10 +408,10 @@ struct BlockKey {
     int leftIndent, firstLineIndent, rightIndent, spaceBefore, spaceAfter;
     LineSpacing lineSpacingRule;
     int lineSpacing;
-    explicit BlockKey(const Paragraph& p)
+    BlockKey(const Paragraph& p, bool flat)
         : alignment(p.alignment), leftIndent(p.leftIndent), firstLineIndent(p.firstLineIndent),
-          rightIndent(p.rightIndent), spaceBefore(p.spaceBefore), spaceAfter(p.spaceAfter),
-          lineSpacingRule(p.lineSpacingRule), lineSpacing(p.lineSpacing)
+          rightIndent(p.rightIndent), spaceBefore(flat ? 0 : p.spaceBefore), spaceAfter(flat ? 0 : p.spaceAfter),
+          lineSpacingRule(flat ? LineSpacing::Single : p.lineSpacingRule), lineSpacing(flat ? 0 : p.lineSpacing)
     {
     }
     bool operator==(const BlockKey&) const = default;
@@ -370,6 +448,7 @@ struct CellKey {
     std::optional<CellDef> def;
     int gap = 0;
     double spaceAfter = 0;
+    bool flat = false;  // past the height budget: no padding above and below, borders at most 1 pixel
     bool operator==(const CellKey&) const = default;
 };
 
@@ -377,6 +456,7 @@ struct CellKeyHash {
     std::size_t operator()(const CellKey& k) const
     {
         std::size_t h = combine(static_cast<std::size_t>(static_cast<unsigned>(k.gap)), std::hash<double>{}(k.spaceAfter));
+        h = combine(h, std::size_t{k.flat});
         if (!k.def) return h;
         const CellDef& c = *k.def;
         for (const Border* b : {&c.top, &c.left, &c.bottom, &c.right}) h = combine(h, hashBorder(*b));
@@ -407,6 +487,7 @@ QTextTableCellFormat cellFormat(const CellKey& key, double dpi)
         if (c.paddingBottom >= 0) bottom = twipsToPixels(c.paddingBottom, dpi);
     }
     bottom += key.spaceAfter;
+    if (key.flat) top = bottom = 0;
     if (left != 0) f.setLeftPadding(left);
     if (right != 0) f.setRightPadding(right);
     if (top != 0) f.setTopPadding(top);
@@ -414,6 +495,10 @@ QTextTableCellFormat cellFormat(const CellKey& key, double dpi)
     if (!key.def) return f;
     const CellDef& c = *key.def;
     const auto brush = [](const Border& b) { return QBrush(b.color ? toColor(*b.color) : QColor(Qt::black)); };
+    const auto borderWidth = [&key](const Border& b, double dpi) {
+        const double w = rtf::borderWidth(b, dpi);
+        return key.flat ? std::min(w, 1.0) : w;
+    };
     if (const double w = borderWidth(c.top, dpi); w > 0) {
         f.setTopBorder(w);
         f.setTopBorderStyle(borderStyle(c.top));
@@ -450,17 +535,23 @@ class FormatCache {
 public:
     FormatCache(const Document& d, double dpi) : m_doc(d), m_dpi(dpi) {}
 
-    const QTextBlockFormat& block(const Paragraph& p)
+    // flat: past the height budget (see kMaxHeight).
+    const QTextBlockFormat& block(const Paragraph& p, bool flat)
     {
         if (m_doc.plainText) return m_plainBlock;
-        auto [it, added] = m_blocks.try_emplace(BlockKey(p));
-        if (added) it->second = blockFormat(p, m_dpi);
+        auto [it, added] = m_blocks.try_emplace(BlockKey(p, flat));
+        if (added) it->second = blockFormat(p, m_dpi, flat);
         return it->second;
     }
 
-    const QTextCharFormat& chars(const CharFormat& c)
+    const QTextCharFormat& chars(const CharFormat& c, bool flat = false)
     {
         if (m_doc.plainText) return m_plainChars;
+        if (flat && c.fontSize > kDefaultFontSize) {
+            CharFormat smaller = c;
+            smaller.fontSize = kDefaultFontSize;
+            return chars(smaller);
+        }
         auto [it, added] = m_chars.try_emplace(c);
         if (added) it->second = charFormat(c, m_doc);
         return it->second;
@@ -511,26 +602,66 @@ QTextCharFormat pictureFrame(const QTextCharFormat& base, const ImageKey& pictur
     return f;
 }
 
-void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, double dpi, FormatCache& formats,
-                Pictures& pictures)
+void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, double dpi, bool flat,
+                FormatCache& formats, Pictures& pictures, BuildCost& cost)
 {
     for (const Run& r : p.runs) {
         if (r.picture >= 0) {
             if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
             ImageKey key;
-            switch (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, key)) {
-            case PictureShown::Image: cursor.insertImage(formats.image(r.format, key)); break;
+            switch (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, flat, key)) {
+            case PictureShown::Image:
+                cursor.insertImage(formats.image(r.format, key));
+                cost.height += key.height;
+                break;
             case PictureShown::Frame:
-                cursor.insertText(QString(QChar::ObjectReplacementCharacter), pictureFrame(formats.chars(r.format), key));
+                cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                                  pictureFrame(formats.chars(r.format, flat), key));
+                cost.height += key.height;
                 break;
             case PictureShown::Nothing: break;
             }
             continue;
         }
         cursor.insertText(QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size())),
-                          formats.chars(r.format));
+                          formats.chars(r.format, flat));
     }
 }
+
+// Makes the blocks of the document within the block budget: past it, the
+// next paragraph goes on in the cursor's block after a line separator, up to
+// kMaxLinesPerBlock lines in one block.
+class BlockMaker {
+public:
+    explicit BlockMaker(BuildCost& cost) : m_cost(cost) {}
+
+    void next(QTextCursor& cursor, const QTextBlockFormat& format)
+    {
+        if (m_cost.blocks >= kMaxBlocks && m_lines < kMaxLinesPerBlock) {
+            cursor.insertText(QString(QChar::LineSeparator), QTextCharFormat());
+            ++m_lines;
+            ++m_cost.joinedLines;
+            return;
+        }
+        cursor.insertBlock(format, QTextCharFormat());
+        ++m_cost.blocks;
+        m_lines = 0;
+    }
+
+    // Blocks that a table or Qt made on their own.
+    void made(long long blocks)
+    {
+        m_cost.blocks += blocks;
+        m_lines = 0;
+    }
+
+    // The cursor went to another block, whose lines are not known here.
+    void moved() { m_lines = 0; }
+
+private:
+    BuildCost& m_cost;
+    int m_lines = 0;
+};
 
 // A table being filled, paragraph by paragraph in the order of the file.
 // Its rows are laid out as consecutive tables of rows of the same shape, each
@@ -538,8 +669,8 @@ void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, doub
 // rows become lines of text.
 class TableFiller {
 public:
-    TableFiller(const Table& t, int index, double dpi, BuildCost& cost)
-        : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost)
+    TableFiller(const Table& t, int index, double dpi, BuildCost& cost, BlockMaker& blocks)
+        : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost), m_blocks(blocks)
     {
         const auto& rows = t.rows;
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -553,12 +684,13 @@ public:
 
     // Moves cursor to where paragraph p goes, with p's block format.
     // blockFree: the cursor's block is empty and can take the next paragraph.
+    // flat: past the height budget (see kMaxHeight).
     void enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p, const QTextBlockFormat& block,
-               FormatCache& formats)
+               FormatCache& formats, bool flat)
     {
         const int lastRow = static_cast<int>(m_def.rows.size()) - 1;
         const int row = std::clamp(p.row, 0, std::max(lastRow, 0));
-        if (!m_asText && (!m_table || row >= m_partEnd)) openPart(cursor, blockFree, row, formats);
+        if (!m_asText && (!m_table || row >= m_partEnd)) openPart(cursor, blockFree, row, formats, flat);
         if (m_asText) {
             enterLine(cursor, blockFree, p, row, block);
             return;
@@ -577,10 +709,11 @@ public:
                 cursor = m_table->cellAt(tableRow, column).lastCursorPosition();
             }
             m_cursorCell = target;
+            m_blocks.moved();
         }
         Cell& cell = m_cells[target];
         if (cell.used) {
-            cursor.insertBlock(block, QTextCharFormat());
+            m_blocks.next(cursor, block);
         } else {
             // The cell's own empty block, made with a default format.
             if (block != QTextBlockFormat()) cursor.setBlockFormat(block);
@@ -598,7 +731,7 @@ public:
 private:
     // Lays out the part of the table that holds `row`, as far as the cell
     // budget allows; past it, the rest of the table goes on as text.
-    void openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats)
+    void openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats, bool flat)
     {
         if (m_table) closePart(cursor, blockFree, formats);
         const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
@@ -611,8 +744,24 @@ private:
             return;
         }
         const int rows = static_cast<int>(std::min<long long>(end - row, fit));
-        if (!blockFree) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        if (!blockFree) {
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            m_blocks.made(1);
+        }
         m_table = insertTable(cursor, shape, rows, m_dpi);
+        // A block for each cell, and one after the table.
+        m_blocks.made(static_cast<long long>(rows) * columns + 1);
+        m_partFlat = flat;
+        // Padding and borders above and below the cells: the most of each
+        // row, as the rows' text is counted by the paragraphs.
+        for (int r = row; r < row + rows && !flat; ++r) {
+            double most = 0;
+            for (const CellDef& c : m_def.rows[static_cast<std::size_t>(r)].cells)
+                most = std::max(most, twipsToPixels(std::max(c.paddingTop, 0), m_dpi) +
+                                          twipsToPixels(std::max(c.paddingBottom, 0), m_dpi) +
+                                          borderWidth(c.top, m_dpi) + borderWidth(c.bottom, m_dpi));
+            m_cost.height += most;
+        }
         // insertTable leaves the cursor in the first cell.
         m_cursorCell = 0;
         m_partBegin = row;
@@ -632,6 +781,7 @@ private:
             for (int c = 0; c < columns; ++c) {
                 CellKey key;
                 key.gap = row.gap;
+                key.flat = m_partFlat;
                 if (static_cast<std::size_t>(c) < row.cells.size()) key.def = row.cells[static_cast<std::size_t>(c)];
                 // Word processors keep the space after a cell's last paragraph
                 // inside the cell, where Qt's layout drops it: it becomes part
@@ -642,6 +792,7 @@ private:
         }
         cursor = m_table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
+        m_blocks.moved();
         blockFree = true;
         m_table = nullptr;
     }
@@ -655,7 +806,7 @@ private:
                 cursor.setBlockFormat(block);
                 blockFree = false;
             } else {
-                cursor.insertBlock(block, QTextCharFormat());
+                m_blocks.next(cursor, block);
             }
             m_lineRow = row;
             m_lineCell = 0;
@@ -679,6 +830,8 @@ private:
     int m_index;
     double m_dpi;
     BuildCost& m_cost;
+    BlockMaker& m_blocks;
+    bool m_partFlat = false;  // the laid-out part was opened past the height budget
     std::vector<int> m_partStart;  // first row of each run of rows of one shape
     // The laid-out part being filled: the rows m_partBegin to m_partEnd.
     QTextTable* m_table = nullptr;
@@ -713,8 +866,24 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
     std::optional<TableFiller> table;
     FormatCache formats(d, dpi);
     Pictures pictures(doc, cost);
+    BlockMaker blocks(cost);
+    cost.blocks = 1;  // the document's first block
+    // Past the height budget, everything is built flat (see kMaxHeight).
+    bool flat = false;
     for (const Paragraph& p : d.paragraphs) {
-        const QTextBlockFormat& block = formats.block(p);
+        if (!flat) {
+            const double height = paragraphHeight(p, dpi, false);
+            if (height > kMaxHeight - cost.height) {
+                flat = true;
+            } else {
+                cost.height += height;
+            }
+        }
+        if (flat) {
+            cost.height += paragraphHeight(p, dpi, true);
+            ++cost.flatParagraphs;
+        }
+        const QTextBlockFormat& block = formats.block(p, flat);
         const bool inTable = !d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < d.tables.size() &&
                              !d.tables[static_cast<std::size_t>(p.table)].rows.empty();
         if (table && (!inTable || p.table != table->index())) {
@@ -722,19 +891,19 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
             table->finish(cursor, blockFree, formats);
             table.reset();
         }
-        if (inTable && !table) table.emplace(d.tables[static_cast<std::size_t>(p.table)], p.table, dpi, cost);
+        if (inTable && !table) table.emplace(d.tables[static_cast<std::size_t>(p.table)], p.table, dpi, cost, blocks);
         if (table) {
-            table->enter(cursor, blockFree, p, block, formats);
-            insertRuns(cursor, d, p, dpi, formats, pictures);
+            table->enter(cursor, blockFree, p, block, formats, flat);
+            insertRuns(cursor, d, p, dpi, flat, formats, pictures, cost);
             continue;
         }
         if (blockFree) {
             cursor.setBlockFormat(block);
             blockFree = false;
         } else {
-            cursor.insertBlock(block, QTextCharFormat());
+            blocks.next(cursor, block);
         }
-        insertRuns(cursor, d, p, dpi, formats, pictures);
+        insertRuns(cursor, d, p, dpi, flat, formats, pictures, cost);
     }
     if (table) table->finish(cursor, blockFree, formats);
     cursor.endEditBlock();
