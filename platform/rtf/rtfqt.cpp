@@ -138,6 +138,10 @@ QTextCharFormat charFormat(const CharFormat& c, const Document& d)
     return f;
 }
 
+// Past the height budget, what parts one paragraph or line from the next in
+// the text that runs on.
+const QString kFlatMark = QStringLiteral(" \u00B6 ");
+
 // The object type under which a picture past the pixel budget stands in
 // the text: an empty frame of the picture's size.
 constexpr int kPictureFrameObject = QTextFormat::UserObject + 17;
@@ -174,9 +178,8 @@ double fontPixels(int halfPoints, double dpi)
 // The height a paragraph may take, as the height budget counts it: its
 // spacing and its lines, as many as its line breaks make and as it may wrap
 // into in a text area kNarrowText pixels wide, at its largest character size
-// and its line spacing. Pictures are counted where they are put in. flat:
-// as the paragraph is built past the budget.
-double paragraphHeight(const Paragraph& p, double dpi, bool flat)
+// and its line spacing. Pictures are counted where they are put in.
+double paragraphHeight(const Paragraph& p, double dpi)
 {
     int size = kDefaultFontSize;
     std::size_t bytes = 0;
@@ -188,13 +191,11 @@ double paragraphHeight(const Paragraph& p, double dpi, bool flat)
         for (std::size_t at = r.text.find(kLineBreak); at != std::string::npos; at = r.text.find(kLineBreak, at + kLineBreak.size()))
             ++breaks;
     }
-    if (flat) size = kDefaultFontSize;
     const double font = fontPixels(size, dpi);
     // A line is a little taller than its characters; an average character
     // about 0.6 of their size wide.
     double line = font * 1.3;
     const double lines = 1.0 + static_cast<double>(breaks) + std::floor(static_cast<double>(bytes) * 0.6 * font / kNarrowText);
-    if (flat) return lines * line;
     switch (p.lineSpacingRule) {
     case LineSpacing::Single: break;
     case LineSpacing::Multiple: line *= std::max(1.0, std::abs(p.lineSpacing) / 240.0); break;
@@ -448,7 +449,6 @@ struct CellKey {
     std::optional<CellDef> def;
     int gap = 0;
     double spaceAfter = 0;
-    bool flat = false;  // past the height budget: no padding above and below, borders at most 1 pixel
     bool operator==(const CellKey&) const = default;
 };
 
@@ -456,7 +456,6 @@ struct CellKeyHash {
     std::size_t operator()(const CellKey& k) const
     {
         std::size_t h = combine(static_cast<std::size_t>(static_cast<unsigned>(k.gap)), std::hash<double>{}(k.spaceAfter));
-        h = combine(h, std::size_t{k.flat});
         if (!k.def) return h;
         const CellDef& c = *k.def;
         for (const Border* b : {&c.top, &c.left, &c.bottom, &c.right}) h = combine(h, hashBorder(*b));
@@ -487,7 +486,6 @@ QTextTableCellFormat cellFormat(const CellKey& key, double dpi)
         if (c.paddingBottom >= 0) bottom = twipsToPixels(c.paddingBottom, dpi);
     }
     bottom += key.spaceAfter;
-    if (key.flat) top = bottom = 0;
     if (left != 0) f.setLeftPadding(left);
     if (right != 0) f.setRightPadding(right);
     if (top != 0) f.setTopPadding(top);
@@ -495,10 +493,6 @@ QTextTableCellFormat cellFormat(const CellKey& key, double dpi)
     if (!key.def) return f;
     const CellDef& c = *key.def;
     const auto brush = [](const Border& b) { return QBrush(b.color ? toColor(*b.color) : QColor(Qt::black)); };
-    const auto borderWidth = [&key](const Border& b, double dpi) {
-        const double w = rtf::borderWidth(b, dpi);
-        return key.flat ? std::min(w, 1.0) : w;
-    };
     if (const double w = borderWidth(c.top, dpi); w > 0) {
         f.setTopBorder(w);
         f.setTopBorderStyle(borderStyle(c.top));
@@ -602,21 +596,20 @@ QTextCharFormat pictureFrame(const QTextCharFormat& base, const ImageKey& pictur
     return f;
 }
 
-void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, double dpi, bool flat,
-                FormatCache& formats, Pictures& pictures, BuildCost& cost)
+void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, double dpi, FormatCache& formats,
+                Pictures& pictures, BuildCost& cost)
 {
     for (const Run& r : p.runs) {
         if (r.picture >= 0) {
             if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
             ImageKey key;
-            switch (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, flat, key)) {
+            switch (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, false, key)) {
             case PictureShown::Image:
                 cursor.insertImage(formats.image(r.format, key));
                 cost.height += key.height;
                 break;
             case PictureShown::Frame:
-                cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                                  pictureFrame(formats.chars(r.format, flat), key));
+                cursor.insertText(QString(QChar::ObjectReplacementCharacter), pictureFrame(formats.chars(r.format), key));
                 cost.height += key.height;
                 break;
             case PictureShown::Nothing: break;
@@ -624,9 +617,20 @@ void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, doub
             continue;
         }
         cursor.insertText(QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size())),
-                          formats.chars(r.format, flat));
+                          formats.chars(r.format));
     }
 }
+
+// The text past the height budget, which runs on (see kMaxHeight).
+struct FlatText {
+    bool open = false;         // a block of it is open and holds text
+    bool markPending = false;  // a paragraph or line ended since its last text
+    std::size_t bytes = 0;     // text in the open block
+};
+
+class BlockMaker;
+void insertFlat(QTextCursor& cursor, bool& blockFree, BlockMaker& blocks, const Document& d, const Paragraph& p,
+                double dpi, FormatCache& formats, Pictures& pictures, FlatText& flat);
 
 // Makes the blocks of the document within the block budget: past it, the
 // next paragraph goes on in the cursor's block after a line separator, up to
@@ -663,6 +667,57 @@ private:
     int m_lines = 0;
 };
 
+// Puts paragraph p into the text past the height budget: each piece of text
+// between line breaks after a mark when a paragraph or line ended before it,
+// so that empty paragraphs and lines in a row leave a single mark; a new
+// block, in p's block format without spacing, every kFlatBlockBytes.
+void insertFlat(QTextCursor& cursor, bool& blockFree, BlockMaker& blocks, const Document& d, const Paragraph& p,
+                double dpi, FormatCache& formats, Pictures& pictures, FlatText& flat)
+{
+    const auto startPiece = [&](std::size_t bytes) {
+        if (!flat.open || flat.bytes >= kFlatBlockBytes) {
+            const QTextBlockFormat& format = formats.block(p, true);
+            if (blockFree) {
+                cursor.setBlockFormat(format);
+                blockFree = false;
+            } else {
+                blocks.next(cursor, format);
+            }
+            flat.open = true;
+            flat.bytes = 0;
+        } else if (flat.markPending) {
+            cursor.insertText(kFlatMark, QTextCharFormat());
+            flat.bytes += static_cast<std::size_t>(kFlatMark.size());
+        }
+        flat.markPending = false;
+        flat.bytes += bytes;
+    };
+    for (const Run& r : p.runs) {
+        if (r.picture >= 0) {
+            if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
+            ImageKey key;
+            if (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, true, key) != PictureShown::Frame)
+                continue;
+            startPiece(1);
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), pictureFrame(formats.chars(r.format, true), key));
+            continue;
+        }
+        const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
+        for (qsizetype from = 0;;) {
+            const qsizetype at = text.indexOf(QChar::LineSeparator, from);
+            const qsizetype end = at < 0 ? text.size() : at;
+            if (end > from) {
+                startPiece(static_cast<std::size_t>(end - from));
+                cursor.insertText(text.mid(from, end - from), formats.chars(r.format, true));
+            }
+            if (at < 0) break;
+            flat.markPending = flat.open;
+            from = at + 1;
+        }
+    }
+    flat.markPending = flat.open;
+}
+
 // A table being filled, paragraph by paragraph in the order of the file.
 // Its rows are laid out as consecutive tables of rows of the same shape, each
 // row with the cells the file gives it. Past the document's cell budget the
@@ -684,13 +739,12 @@ public:
 
     // Moves cursor to where paragraph p goes, with p's block format.
     // blockFree: the cursor's block is empty and can take the next paragraph.
-    // flat: past the height budget (see kMaxHeight).
     void enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p, const QTextBlockFormat& block,
-               FormatCache& formats, bool flat)
+               FormatCache& formats)
     {
         const int lastRow = static_cast<int>(m_def.rows.size()) - 1;
         const int row = std::clamp(p.row, 0, std::max(lastRow, 0));
-        if (!m_asText && (!m_table || row >= m_partEnd)) openPart(cursor, blockFree, row, formats, flat);
+        if (!m_asText && (!m_table || row >= m_partEnd)) openPart(cursor, blockFree, row, formats);
         if (m_asText) {
             enterLine(cursor, blockFree, p, row, block);
             return;
@@ -731,7 +785,7 @@ public:
 private:
     // Lays out the part of the table that holds `row`, as far as the cell
     // budget allows; past it, the rest of the table goes on as text.
-    void openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats, bool flat)
+    void openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats)
     {
         if (m_table) closePart(cursor, blockFree, formats);
         const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
@@ -751,10 +805,10 @@ private:
         m_table = insertTable(cursor, shape, rows, m_dpi);
         // A block for each cell, and one after the table.
         m_blocks.made(static_cast<long long>(rows) * columns + 1);
-        m_partFlat = flat;
-        // Padding and borders above and below the cells: the most of each
-        // row, as the rows' text is counted by the paragraphs.
-        for (int r = row; r < row + rows && !flat; ++r) {
+        // Padding and borders above and below the cells, for the height
+        // budget: the most of each row, as the rows' text is counted by the
+        // paragraphs.
+        for (int r = row; r < row + rows; ++r) {
             double most = 0;
             for (const CellDef& c : m_def.rows[static_cast<std::size_t>(r)].cells)
                 most = std::max(most, twipsToPixels(std::max(c.paddingTop, 0), m_dpi) +
@@ -781,7 +835,6 @@ private:
             for (int c = 0; c < columns; ++c) {
                 CellKey key;
                 key.gap = row.gap;
-                key.flat = m_partFlat;
                 if (static_cast<std::size_t>(c) < row.cells.size()) key.def = row.cells[static_cast<std::size_t>(c)];
                 // Word processors keep the space after a cell's last paragraph
                 // inside the cell, where Qt's layout drops it: it becomes part
@@ -831,7 +884,6 @@ private:
     double m_dpi;
     BuildCost& m_cost;
     BlockMaker& m_blocks;
-    bool m_partFlat = false;  // the laid-out part was opened past the height budget
     std::vector<int> m_partStart;  // first row of each run of rows of one shape
     // The laid-out part being filled: the rows m_partBegin to m_partEnd.
     QTextTable* m_table = nullptr;
@@ -868,22 +920,38 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
     Pictures pictures(doc, cost);
     BlockMaker blocks(cost);
     cost.blocks = 1;  // the document's first block
-    // Past the height budget, everything is built flat (see kMaxHeight).
+    // Past the height budget, the text runs on (see kMaxHeight).
     bool flat = false;
+    FlatText flatText;
+    const double flatLinePerByte = 0.6 * fontPixels(kDefaultFontSize, dpi) / kNarrowText *
+                                   fontPixels(kDefaultFontSize, dpi) * 1.3;
     for (const Paragraph& p : d.paragraphs) {
         if (!flat) {
-            const double height = paragraphHeight(p, dpi, false);
+            const double height = paragraphHeight(p, dpi);
             if (height > kMaxHeight - cost.height) {
                 flat = true;
+                if (table) {
+                    table->finish(cursor, blockFree, formats);
+                    table.reset();
+                }
             } else {
                 cost.height += height;
             }
         }
         if (flat) {
-            cost.height += paragraphHeight(p, dpi, true);
             ++cost.flatParagraphs;
+            if (cost.height > kMaxFlatHeight) {
+                ++cost.cutParagraphs;
+                continue;
+            }
+            insertFlat(cursor, blockFree, blocks, d, p, dpi, formats, pictures, flatText);
+            std::size_t bytes = 0;
+            for (const Run& r : p.runs) bytes += r.text.size();
+            // As wide as its characters and the mark, in lines of the narrow text area.
+            cost.height += static_cast<double>(bytes + 3) * flatLinePerByte;
+            continue;
         }
-        const QTextBlockFormat& block = formats.block(p, flat);
+        const QTextBlockFormat& block = formats.block(p, false);
         const bool inTable = !d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < d.tables.size() &&
                              !d.tables[static_cast<std::size_t>(p.table)].rows.empty();
         if (table && (!inTable || p.table != table->index())) {
@@ -893,8 +961,8 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
         }
         if (inTable && !table) table.emplace(d.tables[static_cast<std::size_t>(p.table)], p.table, dpi, cost, blocks);
         if (table) {
-            table->enter(cursor, blockFree, p, block, formats, flat);
-            insertRuns(cursor, d, p, dpi, flat, formats, pictures, cost);
+            table->enter(cursor, blockFree, p, block, formats);
+            insertRuns(cursor, d, p, dpi, formats, pictures, cost);
             continue;
         }
         if (blockFree) {
@@ -903,8 +971,11 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
         } else {
             blocks.next(cursor, block);
         }
-        insertRuns(cursor, d, p, dpi, flat, formats, pictures, cost);
+        insertRuns(cursor, d, p, dpi, formats, pictures, cost);
     }
+    // Past the last budget the text ends with an ellipsis where the rest
+    // was left out.
+    if (cost.cutParagraphs > 0) cursor.insertText(QStringLiteral(" \u2026"), QTextCharFormat());
     if (table) table->finish(cursor, blockFree, formats);
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 // Puts a read help text into a QTextDocument for the help window's text area.
 #include "platform/rtf/rtfreader.h"
 
@@ -53,16 +54,24 @@ inline constexpr int kMaxLinesPerBlock = 200;
 // the lines a paragraph wraps into in a text area kNarrowText pixels wide),
 // pictures and cell padding. Qt lays out the document of a text area as one
 // page 8,388,607 pixels high (its largest fixed-point length, INT_MAX / 256);
-// a line that spacing or its own height carries past that page's end sends
-// the layout into a loop that never ends. The budget stays a quarter of that
-// page, so that a window narrower or text wider than counted still stays
-// clear of it. Past the budget, paragraphs lose their spacing and line
-// spacing, characters show at most at the default size, table cells lose
-// their padding above and below, and pictures show as an empty frame at most
-// kFlatPictureHeight high, keeping their proportions; the text is all there.
+// a line that spacing, its own height or only the lines before it carry past
+// that page's end sends the layout into a loop that never ends, and long
+// before that the layout of some hundred thousand lines takes seconds. The
+// budget stays a quarter of that page, so that a window narrower or text
+// wider than counted still stays clear of it.
+//
+// Past the budget the rest of the text runs on: its paragraphs and lines
+// follow each other in the same block, parted by " ¶ " (empty paragraphs in
+// a row by one), a new block every kFlatBlockBytes of text; without spacing
+// and line spacing, in characters at most of the default size, tables as
+// their cells' text, and pictures as an empty frame at most
+// kFlatPictureHeight high, keeping their proportions. Past kMaxFlatHeight
+// counted in all, the rest is left out and the text ends with " …".
 inline constexpr double kMaxHeight = 2'000'000;
+inline constexpr double kMaxFlatHeight = 2 * kMaxHeight;
 inline constexpr double kNarrowText = 300;
 inline constexpr double kFlatPictureHeight = 16;
+inline constexpr std::size_t kFlatBlockBytes = 16 * 1024;
 
 // What building a document cost, counted as the budgets above count it.
 struct BuildCost {
@@ -77,7 +86,8 @@ struct BuildCost {
     long long blocks = 0;         // text blocks made
     long long joinedLines = 0;    // paragraphs and rows put into the block before, past the block budget
     double height = 0;            // the document's height as counted for the height budget, pixels
-    long long flatParagraphs = 0; // paragraphs built past the height budget
+    long long flatParagraphs = 0; // paragraphs past the height budget (cut ones too)
+    long long cutParagraphs = 0;  // paragraphs left out past kMaxFlatHeight
 };
 
 // Replaces the whole content of doc with d, within the budgets above: one block per paragraph with its

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QStringList>
 #include <QTextTable>
 #include <QUrl>
 #include <cstdint>
@@ -180,6 +181,11 @@ const BudgetCase kCases[] = {
      0, 0, 0, 0, 0, 0, 0, 3945 - 1000, false, true},
     {"LargestCharacters", [] { return "{\\rtf1\\fs3276 " + ht::repeat("x\\par\n", 6000) + "}"; },
      0, 0, 0, 0, 0, 0, 0, 6000 - 1000, false, true},
+    // Line ends and nothing else, twice the paragraph budget: the reader
+    // joins them, the height budget runs them on; empty paragraphs in a row
+    // leave one mark, the lines the reader joined one each.
+    {"LineEnds", [] { return ht::lineEnds(3 * kld::rtf::kMaxParagraphs); }, 0, 0, 0, 0, 0, 0, 0,
+     200, false, true},
     // Rows past the cell budget, and so many of them that past the block
     // budget they go on as lines of the block before.
     {"RowsPastTheBlockBudget", [] { return ht::raggedTable(63, 70000); }, kld::rtf::kMaxTableCells, 1 + 400,
@@ -200,7 +206,10 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     EXPECT_EQ(b.cost.jpegScans, c.scans);
     EXPECT_EQ(b.cost.picturesStopped, c.stopped);
     EXPECT_GE(b.cost.flatParagraphs, c.flat);
-    if (c.flat == 0) EXPECT_EQ(b.cost.flatParagraphs, 0);
+    if (c.flat == 0) {
+        EXPECT_EQ(b.cost.flatParagraphs, 0);
+    }
+    EXPECT_EQ(b.cost.cutParagraphs, 0);
     EXPECT_EQ(b.cost.joinedLines > 0, c.joined);
     EXPECT_LE(b.cost.tableCells, kld::rtf::kMaxTableCells);
     EXPECT_LE(b.cost.decodedPixels, kld::rtf::kMaxDecodedPixels);
@@ -208,18 +217,28 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     // before another starts.
     EXPECT_LE(b.cost.blocks, kld::rtf::kMaxBlocks + b.cost.joinedLines / kld::rtf::kMaxLinesPerBlock + 1);
     EXPECT_EQ(b.cost.blocks, b.doc->blockCount());
-    if (b.cost.flatParagraphs == 0) EXPECT_LE(b.cost.height, kld::rtf::kMaxHeight);
+    if (b.cost.flatParagraphs == 0) {
+        EXPECT_LE(b.cost.height, kld::rtf::kMaxHeight);
+    }
+    EXPECT_LE(b.cost.height, kld::rtf::kMaxFlatHeight + kld::rtf::kMaxHeight);
     // Every block past the budgets holds at most its share of lines: those
     // the reader joined and those the builder joined.
     for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next())
         ASSERT_LE(block.text().count(QChar::LineSeparator), kld::rtf::kMaxJoinedLines + kld::rtf::kMaxLinesPerBlock);
-    // Past the height budget nothing has spacing, line spacing, characters
-    // larger than the default or a picture taller than a line.
-    if (b.cost.flatParagraphs > 0) {
-        QTextBlock block = b.doc->lastBlock();
+    // Past the height budget the paragraphs run on, parted by a mark, with
+    // no spacing, line spacing or characters larger than the default.
+    const QTextBlock lastBlock = b.doc->lastBlock();
+    const bool onlyLines = lastBlock.text().count(QChar::LineSeparator) == lastBlock.text().size();
+    if (b.cost.flatParagraphs > 0 && !onlyLines) {
+        const QTextBlock& block = lastBlock;
+        EXPECT_TRUE(block.text().contains(QString::fromUtf8(" \u00B6 "))) << block.text().left(80).toStdString();
+        EXPECT_FALSE(block.text().contains(QChar::LineSeparator));
+        EXPECT_LE(block.text().size(), static_cast<qsizetype>(kld::rtf::kFlatBlockBytes) + 1000);
         EXPECT_EQ(block.blockFormat().topMargin(), 0);
+        EXPECT_EQ(block.blockFormat().bottomMargin(), 0);
         EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::SingleHeight);
-        EXPECT_LE(block.charFormat().fontPointSize(), kld::rtf::kDefaultFontSize / 2);
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            EXPECT_LE(it.fragment().charFormat().fontPointSize(), kld::rtf::kDefaultFontSize / 2);
     }
 
     // The counts are what the document holds: its tables and their cells,
@@ -314,6 +333,54 @@ TEST(HelpTextBudget, ParagraphsOfACellInARowAsTextArePartedByASpace)
     EXPECT_EQ(b.doc->lastBlock().text().toStdString(), "eins zwei" + std::string(columns - 1, '\t'));
 }
 
+// Past the height budget the text runs on in one block: each paragraph and
+// line after a mark, empty paragraphs and lines in a row leaving one mark,
+// tables as their cells' text, pictures as low frames, characters at most
+// of the default size.
+TEST(HelpTextBudget, TextPastTheHeightBudgetRunsOn)
+{
+    // One paragraph of 1,000 lines of 22 inches each is past the budget on
+    // its own.
+    const std::string rtf = "{\\rtf1 vorher\\par {\\sl-31680 " + ht::repeat("x\\line ", 1000) +
+                            "\\par}a\\par\\par\\par {\\fs96 b}\\line\\line c\\par"
+                            "\\trowd\\cellx1000\\cellx2000\\intbl d\\cell e\\cell\\row "
+                            "{\\pict\\pngblip\\picwgoal2880\\pichgoal1440 " + ht::hex(ht::png(4, 2, Qt::red)) + "}\\par}";
+    const Built b = build(rtf);
+    EXPECT_EQ(b.cost.flatParagraphs, 1 + 4 + 2 + 1);
+    EXPECT_EQ(b.cost.tableCells, 0);
+    EXPECT_EQ(b.cost.decodedPixels, 0);
+    EXPECT_EQ(b.cost.pictureFrames, 1);
+    ASSERT_EQ(b.doc->blockCount(), 2);
+    EXPECT_EQ(b.doc->begin().text(), "vorher");
+    const QString mark = QString::fromUtf8(" \u00B6 ");
+    const QString expected = QStringList(1000, "x").join(mark) + mark + "a" + mark + "b" + mark + "c" + mark + "d" +
+                             mark + "e" + mark + QChar(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(b.doc->lastBlock().text().toStdString(), expected.toStdString());
+    const std::vector<ObjectSeen> objects = objectsOf(*b.doc);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_TRUE(objects[0].frame);
+    EXPECT_DOUBLE_EQ(objects[0].height, kld::rtf::kFlatPictureHeight);
+    EXPECT_DOUBLE_EQ(objects[0].width, 2 * kld::rtf::kFlatPictureHeight);
+}
+
+// Past all budgets, at kMaxFlatHeight, the rest is left out and the text
+// ends with an ellipsis.
+TEST(HelpTextBudget, TextPastTheLastBudgetIsLeftOut)
+{
+    // 8 million counted pixels of paragraphs of 2,000 letters: past the
+    // height budget after a quarter, past the last after half.
+    const std::string paragraph(2000, 'w');
+    std::string rtf = "{\\rtf1 ";
+    const double perParagraph = 2000 * 0.6 * 16 / kld::rtf::kNarrowText * 16 * 1.3;
+    const int count = static_cast<int>(4 * kld::rtf::kMaxFlatHeight / perParagraph);
+    for (int i = 0; i < count; ++i) rtf += paragraph + "\\par ";
+    const Built b = build(rtf + "}");
+    EXPECT_GT(b.cost.cutParagraphs, count / 3);
+    EXPECT_LT(b.cost.cutParagraphs, count);
+    EXPECT_LE(b.cost.height, kld::rtf::kMaxFlatHeight + perParagraph);
+    EXPECT_TRUE(b.doc->lastBlock().text().endsWith(QString::fromUtf8("w \u2026")));
+}
+
 // A long table is laid out as consecutive tables of at most
 // kMaxRowsPerTable rows, which read as one: every row in order, nothing
 // between them, their column widths alike.
@@ -333,7 +400,9 @@ TEST(HelpTextBudget, LongTableReadsAsOne)
         }
         EXPECT_EQ(t->format().columnWidthConstraints(), tables[0]->format().columnWidthConstraints());
         const QRectF rect = b.doc->documentLayout()->frameBoundingRect(t);
-        if (bottom >= 0) EXPECT_NEAR(rect.top(), bottom, 1.0) << "a gap between the parts of one table";
+        if (bottom >= 0) {
+            EXPECT_NEAR(rect.top(), bottom, 1.0) << "a gap between the parts of one table";
+        }
         bottom = rect.bottom();
     }
     EXPECT_EQ(row, 250);
@@ -373,7 +442,7 @@ TEST(HelpTextBudget, TextAreaLaysOutTheFrameAndKeepsItsFont)
     area.LoadFromBytes(ht::spacing(3945, 31680));
     doc = area.document();
     const QRectF last = doc->documentLayout()->blockBoundingRect(doc->lastBlock());
-    EXPECT_EQ(doc->lastBlock().text(), "x");
+    EXPECT_TRUE(doc->lastBlock().text().endsWith(QString::fromUtf8("x \u00B6 x")));
     EXPECT_GT(last.bottom(), kld::rtf::kMaxHeight / 2);
     EXPECT_LT(last.bottom(), 8'388'607 / 2.0);
 }
