@@ -158,6 +158,8 @@ const BudgetCase kCases[] = {
      }, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
     {"PhotoShownSmall", [] { return pictureRtf(ht::png(2000, 1500, Qt::darkGreen), "\\picwgoal1440\\pichgoal1080"); },
      0, 0, 0, 2000 * 1500, 0},
+    // The help text that comes with the program.
+    {"ShippedHelpText", [] { return fixture("../../../data/Update V 1.26.txt"); }, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
     // Hostile texts.
     {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000); }, 63 + 4000, 1 + 40, 0, 0, 0},
     {"SingleCellsPastTheCellBudget", [] { return ht::raggedTable(63, static_cast<int>(kld::rtf::kMaxTableCells)); },
