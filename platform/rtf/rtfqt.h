@@ -1,6 +1,7 @@
 #pragma once
-#include <cstddef>
 // Puts a read help text into a QTextDocument for the help window's text area.
+#include <cstddef>
+
 #include "platform/rtf/rtfreader.h"
 
 class QTextDocument;
@@ -90,8 +91,9 @@ struct BuildCost {
     long long cutParagraphs = 0;  // paragraphs left out past kMaxFlatHeight
 };
 
-// Replaces the whole content of doc with d, within the budgets above: one block per paragraph with its
-// alignment, indents, spacing and line spacing; one fragment per run with its
+// Replaces the whole content of doc with d, within the budgets above: one
+// block per paragraph with its alignment, indents, spacing and line spacing;
+// one fragment per run with its
 // character format, links as anchors; tables as QTextTable with their column
 // widths, cell borders, padding and alignment; PNG and JPEG pictures as images
 // held as resources of doc, decoded at the size they are shown. Lengths in
