@@ -6,6 +6,10 @@
 //                   the help window's text area
 // Reported per cell: a cost per cell that stays flat from 500 to 8,000 rows
 // is linear growth.
+//   Read        the reader alone, on 1 MB and 5 MB of formatted text, of
+//               groups and destinations, and of table rows with pictures and
+//               links; reported per byte, which stays flat for linear growth
+//               (the test suite counts what the reader makes, not its time)
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -61,8 +65,32 @@ void BuildAndLayOut(benchmark::State& state)
     perCell(state, static_cast<long long>(rows) * kColumns);
 }
 
+// The units the reader's growth is measured with, each repeated to the size.
+const char* const kReadUnits[] = {
+    "{\\b Berechnen} ergibt die Werte \\'e4\\'f6\\'fc \\u8364? {\\i\\cf1\\fs28 kursiv}\\tab Ende\\par\r\n",
+    "{{{{{{{{\\b{\\i x}}}}}}}}}{\\*\\skip {\\pict 0a1b2c}}{\\fonttbl{\\f9 Arial;}}\\u-10179?\\u-8704?{\\ul y",
+    "\\trowd\\trgaph70\\clbrdrt\\brdrs\\brdrw15\\clbrdrb\\brdrdb\\clvertalc\\cellx2000\\cellx4000\\pard\\intbl\\sb60"
+    "\\sl276\\slmult1 Wert {\\*\\shppict{\\pict\\pngblip\\picwgoal300\\picscalex50 89504e470d0a1a0a}}"
+    "{\\nonshppict{\\pict\\wmetafile8 0100}}\\cell\\pard\\intbl\\qr{\\field{\\*\\fldinst HYPERLINK "
+    "\"https://example.org\"}{\\fldrslt 12}}\\nestcell\\cell\\row\r\n",
+};
+
+void Read(benchmark::State& state)
+{
+    const std::string unit = kReadUnits[state.range(0)];
+    const std::size_t bytes = static_cast<std::size_t>(state.range(1)) << 20;
+    std::string rtf = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}";
+    while (rtf.size() + unit.size() < bytes) rtf += unit;
+    rtf += "}";
+    for (auto _ : state) benchmark::DoNotOptimize(kld::rtf::parse(rtf).paragraphs.size());
+    state.counters["per_byte"] = benchmark::Counter(static_cast<double>(rtf.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(Read)->ArgsProduct({{0, 1, 2}, {1, 5}})->Unit(benchmark::kMillisecond);
 BENCHMARK(Build)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildAndLayOut)
     ->Arg(500)

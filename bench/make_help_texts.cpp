@@ -6,6 +6,10 @@
 //   ragged     one row of 63 cells, then 4,000 rows of \cell\row
 //   ragged110k the same with 110,000 rows
 //   pictures   eight PNG pictures of 5,000 x 5,000 plain pixels, each 1 inch wide
+//   spacing    3,945 paragraphs of one letter, each 22 inches (\sb31680) below the one before
+//   spacing90k 90,000 paragraphs, each an inch below the one before
+//   scans      a progressive 8,000 x 8,000 grey JPEG whose last scan comes 1,000 times, 1 inch wide
+//   lineends   1 MB of line ends, as plain text
 // Usage: kld_make_help_texts FOLDER
 #include <QGuiApplication>
 #include <cstdio>
@@ -34,5 +38,9 @@ int main(int argc, char** argv)
     put("ragged", ht::raggedTable(63, 4000));
     put("ragged110k", ht::raggedTable(63, 110000));
     put("pictures", ht::pictures(8, 5000, 5000, 1440));
+    put("spacing", ht::spacing(3945, 31680));
+    put("spacing90k", ht::spacing(90000, 1440));
+    put("scans", ht::jpegPicture(ht::progressiveJpegRepeatingLastScan(8000, 8000, 1000), 1440));
+    put("lineends", ht::lineEnds(std::size_t{1} << 20));
     return 0;
 }

@@ -67,7 +67,10 @@ void checkLinkToOpen(const std::string& link)
     KLD_FUZZ_CHECK(open.empty() == !kld::rtf::isOpenableLink(link));
     if (open.rfind("mailto:", 0) != 0) return;
     KLD_FUZZ_CHECK(open.find('#') == std::string::npos && open.find(';') == std::string::npos);
+    // The address holds no parameter separator: a mail program that starts
+    // the parameters at '&' or ';' finds none but those the filter kept.
     const std::size_t question = open.find('?');
+    KLD_FUZZ_CHECK(open.substr(0, question).find('&') == std::string::npos);
     if (question == std::string::npos) return;
     std::string_view query = std::string_view(open).substr(question + 1);
     while (!query.empty()) {

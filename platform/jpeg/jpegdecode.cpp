@@ -5,6 +5,7 @@
 #include <cstdio> // jpeglib.h needs FILE and size_t declared first
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace kld::jpeg {
 namespace {
@@ -16,6 +17,41 @@ struct ErrorManager {
     jpeg_error_mgr pub; // first member: libjpeg sees only this part
     std::jmp_buf jump;
 };
+
+// libjpeg calls the progress monitor again and again while it reads the
+// picture; it counts the scans started and stops the decoding past the limit.
+struct ScanCounter {
+    jpeg_progress_mgr pub; // first member: libjpeg sees only this part
+    int maxScans = 0;      // 0: no limit
+    int scans = 0;
+    bool stopped = false;
+};
+
+void onProgress(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor) return;
+    auto* counter = reinterpret_cast<ScanCounter*>(cinfo->progress);
+    const int scans = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+    if (scans > counter->scans) counter->scans = scans;
+    if (counter->maxScans > 0 && counter->scans > counter->maxScans) {
+        counter->stopped = true;
+        (*cinfo->err->error_exit)(cinfo);
+    }
+}
+
+// The smallest scale n/8 at which the picture is at least `want` large.
+unsigned scaleEighths(JDIMENSION width, JDIMENSION height, QSize want)
+{
+    if (want.isEmpty()) return 8;
+    for (unsigned n = 1; n < 8; ++n) {
+        // libjpeg rounds the scaled size up.
+        const auto w = (static_cast<unsigned long long>(width) * n + 7) / 8;
+        const auto h = (static_cast<unsigned long long>(height) * n + 7) / 8;
+        if (w >= static_cast<unsigned long long>(want.width()) && h >= static_cast<unsigned long long>(want.height()))
+            return n;
+    }
+    return 8;
+}
 
 [[noreturn]] void onError(j_common_ptr cinfo)
 {
@@ -78,23 +114,32 @@ void convertRow(const JSAMPLE* in, unsigned char* out, JDIMENSION width, int com
     }
 }
 
-// The part of the decoding that libjpeg may leave by longjmp. All state that
-// must survive the jump (the libjpeg structures and the image) belongs to the
-// caller; this function holds only trivially destructible locals, none of
+// The part of the decoding that libjpeg may leave by longjmp; why it gave no
+// picture, or None. All state that must survive the jump (the libjpeg
+// structures, the scan counter and the image) belongs to the caller; this function holds only trivially destructible locals, none of
 // which is read after the jump.
-bool decodeInto(const unsigned char* data, unsigned long size, jpeg_decompress_struct* cinfo,
-                ErrorManager* err, QImage* image)
+JpegStop decodeInto(const unsigned char* data, unsigned long size, const JpegLimits* limits,
+                    jpeg_decompress_struct* cinfo, ErrorManager* err, ScanCounter* progress, QImage* image)
 {
     cinfo->err = jpeg_std_error(&err->pub);
     err->pub.error_exit = onError;
     err->pub.emit_message = onMessage;
 
     if (setjmp(err->jump) != 0) {
+        // libjpeg reports memory past max_memory_to_use as too little memory,
+        // or, for the arrays of a progressive picture, as a backing store
+        // (temporary files) it was built without.
+        const bool memory = err->pub.msg_code == JERR_OUT_OF_MEMORY || err->pub.msg_code == JERR_NO_BACKING_STORE;
         jpeg_destroy_decompress(cinfo);
-        return false;
+        if (progress->stopped) return JpegStop::Scans;
+        return memory && limits->maxMemory > 0 ? JpegStop::Memory : JpegStop::Damaged;
     }
 
     jpeg_create_decompress(cinfo);
+    if (limits->maxMemory > 0) cinfo->mem->max_memory_to_use = limits->maxMemory;
+    progress->pub.progress_monitor = onProgress;
+    progress->maxScans = limits->maxScans;
+    cinfo->progress = &progress->pub;
     jpeg_mem_src(cinfo, data, size);
     jpeg_read_header(cinfo, TRUE);
 
@@ -116,22 +161,27 @@ bool decodeInto(const unsigned char* data, unsigned long size, jpeg_decompress_s
         break;
     default:
         jpeg_destroy_decompress(cinfo);
-        return false;
+        return JpegStop::Damaged;
     }
     const bool invertedCmyk = cinfo->saw_Adobe_marker != 0;
 
     if (cinfo->image_width == 0 || cinfo->image_height == 0 || cinfo->image_width > INT_MAX
-        || cinfo->image_height > INT_MAX
-        || std::size_t{cinfo->image_width} * cinfo->image_height > maxJpegPixels) {
+        || cinfo->image_height > INT_MAX) {
         jpeg_destroy_decompress(cinfo);
-        return false;
+        return JpegStop::Damaged;
     }
+    if (std::size_t{cinfo->image_width} * cinfo->image_height > limits->maxPixels) {
+        jpeg_destroy_decompress(cinfo);
+        return JpegStop::Pixels;
+    }
+    cinfo->scale_num = scaleEighths(cinfo->image_width, cinfo->image_height, limits->atLeast);
+    cinfo->scale_denom = 8;
 
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != components || !makeImage(image, cinfo->output_width,
                                                               cinfo->output_height)) {
         jpeg_destroy_decompress(cinfo);
-        return false;
+        return JpegStop::Damaged;
     }
 
     // Grey and CMYK rows go through a buffer from libjpeg's own pool, which
@@ -148,7 +198,7 @@ bool decodeInto(const unsigned char* data, unsigned long size, jpeg_decompress_s
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1) {
             // Only a suspending data source returns no line; ours never does.
             jpeg_destroy_decompress(cinfo);
-            return false;
+            return JpegStop::Damaged;
         }
         if (components != 3)
             convertRow(rowBuffer[0], line, cinfo->output_width, components, invertedCmyk);
@@ -156,22 +206,31 @@ bool decodeInto(const unsigned char* data, unsigned long size, jpeg_decompress_s
 
     jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
-    return true;
+    return JpegStop::None;
 }
 
 } // namespace
 
-QImage decodeJpeg(const unsigned char* data, std::size_t size)
+JpegResult decodeJpeg(const unsigned char* data, std::size_t size, const JpegLimits& limits)
 {
-    if (data == nullptr || size == 0 || size > ULONG_MAX)
-        return {};
-
+    JpegResult result;
+    if (data == nullptr || size == 0 || size > ULONG_MAX) {
+        result.stop = JpegStop::Damaged;
+        return result;
+    }
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
+    ScanCounter progress{};
     QImage image;
-    if (!decodeInto(data, static_cast<unsigned long>(size), &cinfo, &err, &image))
-        return {};
-    return image;
+    result.stop = decodeInto(data, static_cast<unsigned long>(size), &limits, &cinfo, &err, &progress, &image);
+    result.scans = progress.scans;
+    if (result.stop == JpegStop::None) result.image = std::move(image);
+    return result;
+}
+
+QImage decodeJpeg(const unsigned char* data, std::size_t size)
+{
+    return decodeJpeg(data, size, JpegLimits{}).image;
 }
 
 } // namespace kld::jpeg

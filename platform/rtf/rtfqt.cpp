@@ -31,6 +31,7 @@
 #include <QTextTableFormat>
 #include <QTextObjectInterface>
 #include <QUrl>
+#include "platform/jpeg/jpegdecode.h"
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -76,7 +77,8 @@ Qt::Alignment toAlignment(Alignment a)
     return Qt::AlignLeft;
 }
 
-QTextBlockFormat blockFormat(const Paragraph& p, double dpi)
+// flat: past the height budget, without spacing and line spacing.
+QTextBlockFormat blockFormat(const Paragraph& p, double dpi, bool flat)
 {
     QTextBlockFormat f;
     // Left is what a block without an alignment has; leaving it out lets a
@@ -97,6 +99,7 @@ QTextBlockFormat blockFormat(const Paragraph& p, double dpi)
                 QList<QTextOption::Tab>{QTextOption::Tab(twipsToPixels(-first, dpi), QTextOption::LeftTab)});
         }
     }
+    if (flat) return f;
     if (p.spaceBefore > 0) f.setTopMargin(twipsToPixels(p.spaceBefore, dpi));
     if (p.spaceAfter > 0) f.setBottomMargin(twipsToPixels(p.spaceAfter, dpi));
     switch (p.lineSpacingRule) {
@@ -135,6 +138,10 @@ QTextCharFormat charFormat(const CharFormat& c, const Document& d)
     return f;
 }
 
+// Past the height budget, what parts one paragraph or line from the next in
+// the text that runs on.
+const QString kFlatMark = QStringLiteral(" \u00B6 ");
+
 // The object type under which a picture past the pixel budget stands in
 // the text: an empty frame of the picture's size.
 constexpr int kPictureFrameObject = QTextFormat::UserObject + 17;
@@ -162,6 +169,42 @@ public:
     }
 };
 
+// Pixels for a character size in half-points.
+double fontPixels(int halfPoints, double dpi)
+{
+    return halfPoints / 2.0 * dpi / 72.0;
+}
+
+// The height a paragraph may take, as the height budget counts it: its
+// spacing and its lines, as many as its line breaks make and as it may wrap
+// into in a text area kNarrowText pixels wide, at its largest character size
+// and its line spacing. Pictures are counted where they are put in.
+double paragraphHeight(const Paragraph& p, double dpi)
+{
+    int size = kDefaultFontSize;
+    std::size_t bytes = 0;
+    std::size_t breaks = 0;
+    for (const Run& r : p.runs) {
+        if (r.picture >= 0) continue;
+        size = std::max(size, r.format.fontSize);
+        bytes += r.text.size();
+        for (std::size_t at = r.text.find(kLineBreak); at != std::string::npos; at = r.text.find(kLineBreak, at + kLineBreak.size()))
+            ++breaks;
+    }
+    const double font = fontPixels(size, dpi);
+    // A line is a little taller than its characters; an average character
+    // about 0.6 of their size wide.
+    double line = font * 1.3;
+    const double lines = 1.0 + static_cast<double>(breaks) + std::floor(static_cast<double>(bytes) * 0.6 * font / kNarrowText);
+    switch (p.lineSpacingRule) {
+    case LineSpacing::Single: break;
+    case LineSpacing::Multiple: line *= std::max(1.0, std::abs(p.lineSpacing) / 240.0); break;
+    case LineSpacing::AtLeast:
+    case LineSpacing::Exactly: line = std::max(line, twipsToPixels(std::abs(p.lineSpacing), dpi)); break;
+    }
+    return twipsToPixels(std::max(p.spaceBefore, 0), dpi) + twipsToPixels(std::max(p.spaceAfter, 0), dpi) + lines * line;
+}
+
 // Where a picture stands in the text and how.
 struct ImageKey {
     QString name;  // the image resource; empty for an empty frame
@@ -178,7 +221,8 @@ class Pictures {
 public:
     Pictures(QTextDocument& doc, BuildCost& cost) : m_doc(doc), m_cost(cost) {}
 
-    PictureShown add(const Picture& p, double dpi, ImageKey& key)
+    // flat: past the height budget, where a picture shows as a low frame.
+    PictureShown add(const Picture& p, double dpi, bool flat, ImageKey& key)
     {
         const QSize own = ownSize(p);
         if (own.isEmpty()) return PictureShown::Nothing;
@@ -186,9 +230,14 @@ public:
         // pixel size times its scale does not fit an int.
         double width = p.width > 0 ? twipsToPixels(p.width, dpi) : own.width() * (p.scaleX / 100.0);
         double height = p.height > 0 ? twipsToPixels(p.height, dpi) : own.height() * (p.scaleY / 100.0);
-        const double fit = std::min({1.0, kMaxPictureSide / width, kMaxPictureSide / height});
+        const double fit = std::min({1.0, kMaxPictureSide / width, kMaxPictureSide / height,
+                                     flat ? kFlatPictureHeight / height : 1.0});
         key.width = width * fit;
         key.height = height * fit;
+        if (flat) {
+            ++m_cost.pictureFrames;
+            return PictureShown::Frame;
+        }
         // Decoded at the size it is shown, never larger than its own.
         const QSize decoded(static_cast<int>(std::clamp(std::ceil(key.width), 1.0, double(own.width()))),
                             static_cast<int>(std::clamp(std::ceil(key.height), 1.0, double(own.height()))));
@@ -203,7 +252,11 @@ public:
             m_cost.decodedPixels += pixels;
             it->second = decode(p, own, decoded);
         }
-        key.name = it->second;
+        if (it->second.frame) {
+            ++m_cost.pictureFrames;
+            return PictureShown::Frame;
+        }
+        key.name = it->second.name;
         return key.name.isEmpty() ? PictureShown::Nothing : PictureShown::Image;
     }
 
@@ -225,16 +278,42 @@ private:
         return it->second;
     }
 
-    // Decodes the picture at the given size and puts it into the document;
-    // the resource name, or empty when the bytes cannot be decoded.
-    QString decode(const Picture& p, QSize own, QSize size)
+    // A decoded picture: its resource name, empty when the bytes cannot be
+    // decoded; or an empty frame, when a budget stopped the decoding.
+    struct Decoded {
+        QString name;
+        bool frame = false;
+    };
+
+    // Decodes the picture at the given size and puts it into the document.
+    // A JPEG goes through libjpeg, which decodes at a scale of 1/8 to 8/8
+    // and stops at the scan and memory budgets.
+    Decoded decode(const Picture& p, QSize own, QSize size)
     {
-        QByteArray bytes = QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size()));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format(p));
-        if (size != own) reader.setScaledSize(size);
-        QImage image = reader.read();
+        QImage image;
+        if (p.kind == PictureKind::Jpeg) {
+            jpeg::JpegLimits limits;
+            limits.maxPixels = static_cast<std::size_t>(kMaxDecodedPixels);
+            limits.maxScans = kMaxJpegScans;
+            limits.maxMemory = kMaxJpegMemory;
+            limits.atLeast = size;
+            jpeg::JpegResult result =
+                jpeg::decodeJpeg(reinterpret_cast<const unsigned char*>(p.data.data()), p.data.size(), limits);
+            m_cost.jpegScans += result.scans;
+            if (result.stop == jpeg::JpegStop::Scans || result.stop == jpeg::JpegStop::Memory ||
+                result.stop == jpeg::JpegStop::Pixels) {
+                ++m_cost.picturesStopped;
+                return Decoded{{}, true};
+            }
+            image = std::move(result.image);
+        } else {
+            QByteArray bytes = QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size()));
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, format(p));
+            if (size != own) reader.setScaledSize(size);
+            image = reader.read();
+        }
         if (image.isNull()) return {};
         // A reader that cannot decode at a smaller size gives the whole
         // picture; it is scaled down once and only the small one is kept.
@@ -242,14 +321,14 @@ private:
         m_cost.keptPixels += static_cast<long long>(size.width()) * size.height();
         const QString name = QStringLiteral("kld-picture:%1").arg(m_count++);
         m_doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
-        return name;
+        return Decoded{name, false};
     }
 
     QTextDocument& m_doc;
     BuildCost& m_cost;
     int m_count = 0;
     std::unordered_map<std::string_view, QSize> m_ownSizes;
-    std::map<std::tuple<std::string_view, int, int>, QString> m_decoded;
+    std::map<std::tuple<std::string_view, int, int>, Decoded> m_decoded;
 };
 
 QTextFrameFormat::BorderStyle borderStyle(const Border& b)
@@ -330,10 +409,10 @@ struct BlockKey {
     int leftIndent, firstLineIndent, rightIndent, spaceBefore, spaceAfter;
     LineSpacing lineSpacingRule;
     int lineSpacing;
-    explicit BlockKey(const Paragraph& p)
+    BlockKey(const Paragraph& p, bool flat)
         : alignment(p.alignment), leftIndent(p.leftIndent), firstLineIndent(p.firstLineIndent),
-          rightIndent(p.rightIndent), spaceBefore(p.spaceBefore), spaceAfter(p.spaceAfter),
-          lineSpacingRule(p.lineSpacingRule), lineSpacing(p.lineSpacing)
+          rightIndent(p.rightIndent), spaceBefore(flat ? 0 : p.spaceBefore), spaceAfter(flat ? 0 : p.spaceAfter),
+          lineSpacingRule(flat ? LineSpacing::Single : p.lineSpacingRule), lineSpacing(flat ? 0 : p.lineSpacing)
     {
     }
     bool operator==(const BlockKey&) const = default;
@@ -450,17 +529,23 @@ class FormatCache {
 public:
     FormatCache(const Document& d, double dpi) : m_doc(d), m_dpi(dpi) {}
 
-    const QTextBlockFormat& block(const Paragraph& p)
+    // flat: past the height budget (see kMaxHeight).
+    const QTextBlockFormat& block(const Paragraph& p, bool flat)
     {
         if (m_doc.plainText) return m_plainBlock;
-        auto [it, added] = m_blocks.try_emplace(BlockKey(p));
-        if (added) it->second = blockFormat(p, m_dpi);
+        auto [it, added] = m_blocks.try_emplace(BlockKey(p, flat));
+        if (added) it->second = blockFormat(p, m_dpi, flat);
         return it->second;
     }
 
-    const QTextCharFormat& chars(const CharFormat& c)
+    const QTextCharFormat& chars(const CharFormat& c, bool flat = false)
     {
         if (m_doc.plainText) return m_plainChars;
+        if (flat && c.fontSize > kDefaultFontSize) {
+            CharFormat smaller = c;
+            smaller.fontSize = kDefaultFontSize;
+            return chars(smaller);
+        }
         auto [it, added] = m_chars.try_emplace(c);
         if (added) it->second = charFormat(c, m_doc);
         return it->second;
@@ -512,16 +597,20 @@ QTextCharFormat pictureFrame(const QTextCharFormat& base, const ImageKey& pictur
 }
 
 void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, double dpi, FormatCache& formats,
-                Pictures& pictures)
+                Pictures& pictures, BuildCost& cost)
 {
     for (const Run& r : p.runs) {
         if (r.picture >= 0) {
             if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
             ImageKey key;
-            switch (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, key)) {
-            case PictureShown::Image: cursor.insertImage(formats.image(r.format, key)); break;
+            switch (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, false, key)) {
+            case PictureShown::Image:
+                cursor.insertImage(formats.image(r.format, key));
+                cost.height += key.height;
+                break;
             case PictureShown::Frame:
                 cursor.insertText(QString(QChar::ObjectReplacementCharacter), pictureFrame(formats.chars(r.format), key));
+                cost.height += key.height;
                 break;
             case PictureShown::Nothing: break;
             }
@@ -532,14 +621,111 @@ void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, doub
     }
 }
 
+// The text past the height budget, which runs on (see kMaxHeight).
+struct FlatText {
+    bool open = false;         // a block of it is open and holds text
+    bool markPending = false;  // a paragraph or line ended since its last text
+    std::size_t bytes = 0;     // text in the open block
+};
+
+class BlockMaker;
+void insertFlat(QTextCursor& cursor, bool& blockFree, BlockMaker& blocks, const Document& d, const Paragraph& p,
+                double dpi, FormatCache& formats, Pictures& pictures, FlatText& flat);
+
+// Makes the blocks of the document within the block budget: past it, the
+// next paragraph goes on in the cursor's block after a line separator, up to
+// kMaxLinesPerBlock lines in one block.
+class BlockMaker {
+public:
+    explicit BlockMaker(BuildCost& cost) : m_cost(cost) {}
+
+    void next(QTextCursor& cursor, const QTextBlockFormat& format)
+    {
+        if (m_cost.blocks >= kMaxBlocks && m_lines < kMaxLinesPerBlock) {
+            cursor.insertText(QString(QChar::LineSeparator), QTextCharFormat());
+            ++m_lines;
+            ++m_cost.joinedLines;
+            return;
+        }
+        cursor.insertBlock(format, QTextCharFormat());
+        ++m_cost.blocks;
+        m_lines = 0;
+    }
+
+    // Blocks that a table or Qt made on their own.
+    void made(long long blocks)
+    {
+        m_cost.blocks += blocks;
+        m_lines = 0;
+    }
+
+    // The cursor went to another block, whose lines are not known here.
+    void moved() { m_lines = 0; }
+
+private:
+    BuildCost& m_cost;
+    int m_lines = 0;
+};
+
+// Puts paragraph p into the text past the height budget: each piece of text
+// between line breaks after a mark when a paragraph or line ended before it,
+// so that empty paragraphs and lines in a row leave a single mark; a new
+// block, in p's block format without spacing, every kFlatBlockBytes.
+void insertFlat(QTextCursor& cursor, bool& blockFree, BlockMaker& blocks, const Document& d, const Paragraph& p,
+                double dpi, FormatCache& formats, Pictures& pictures, FlatText& flat)
+{
+    const auto startPiece = [&](std::size_t bytes) {
+        if (!flat.open || flat.bytes >= kFlatBlockBytes) {
+            const QTextBlockFormat& format = formats.block(p, true);
+            if (blockFree) {
+                cursor.setBlockFormat(format);
+                blockFree = false;
+            } else {
+                blocks.next(cursor, format);
+            }
+            flat.open = true;
+            flat.bytes = 0;
+        } else if (flat.markPending) {
+            cursor.insertText(kFlatMark, QTextCharFormat());
+            flat.bytes += static_cast<std::size_t>(kFlatMark.size());
+        }
+        flat.markPending = false;
+        flat.bytes += bytes;
+    };
+    for (const Run& r : p.runs) {
+        if (r.picture >= 0) {
+            if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
+            ImageKey key;
+            if (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, true, key) != PictureShown::Frame)
+                continue;
+            startPiece(1);
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), pictureFrame(formats.chars(r.format, true), key));
+            continue;
+        }
+        const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
+        for (qsizetype from = 0;;) {
+            const qsizetype at = text.indexOf(QChar::LineSeparator, from);
+            const qsizetype end = at < 0 ? text.size() : at;
+            if (end > from) {
+                startPiece(static_cast<std::size_t>(end - from));
+                cursor.insertText(text.mid(from, end - from), formats.chars(r.format, true));
+            }
+            if (at < 0) break;
+            flat.markPending = flat.open;
+            from = at + 1;
+        }
+    }
+    flat.markPending = flat.open;
+}
+
 // A table being filled, paragraph by paragraph in the order of the file.
 // Its rows are laid out as consecutive tables of rows of the same shape, each
 // row with the cells the file gives it. Past the document's cell budget the
 // rows become lines of text.
 class TableFiller {
 public:
-    TableFiller(const Table& t, int index, double dpi, BuildCost& cost)
-        : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost)
+    TableFiller(const Table& t, int index, double dpi, BuildCost& cost, BlockMaker& blocks)
+        : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost), m_blocks(blocks)
     {
         const auto& rows = t.rows;
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -577,10 +763,11 @@ public:
                 cursor = m_table->cellAt(tableRow, column).lastCursorPosition();
             }
             m_cursorCell = target;
+            m_blocks.moved();
         }
         Cell& cell = m_cells[target];
         if (cell.used) {
-            cursor.insertBlock(block, QTextCharFormat());
+            m_blocks.next(cursor, block);
         } else {
             // The cell's own empty block, made with a default format.
             if (block != QTextBlockFormat()) cursor.setBlockFormat(block);
@@ -611,8 +798,24 @@ private:
             return;
         }
         const int rows = static_cast<int>(std::min<long long>(end - row, fit));
-        if (!blockFree) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        if (!blockFree) {
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            m_blocks.made(1);
+        }
         m_table = insertTable(cursor, shape, rows, m_dpi);
+        // A block for each cell, and one after the table.
+        m_blocks.made(static_cast<long long>(rows) * columns + 1);
+        // Padding and borders above and below the cells, for the height
+        // budget: the most of each row, as the rows' text is counted by the
+        // paragraphs.
+        for (int r = row; r < row + rows; ++r) {
+            double most = 0;
+            for (const CellDef& c : m_def.rows[static_cast<std::size_t>(r)].cells)
+                most = std::max(most, twipsToPixels(std::max(c.paddingTop, 0), m_dpi) +
+                                          twipsToPixels(std::max(c.paddingBottom, 0), m_dpi) +
+                                          borderWidth(c.top, m_dpi) + borderWidth(c.bottom, m_dpi));
+            m_cost.height += most;
+        }
         // insertTable leaves the cursor in the first cell.
         m_cursorCell = 0;
         m_partBegin = row;
@@ -642,6 +845,7 @@ private:
         }
         cursor = m_table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
+        m_blocks.moved();
         blockFree = true;
         m_table = nullptr;
     }
@@ -655,7 +859,7 @@ private:
                 cursor.setBlockFormat(block);
                 blockFree = false;
             } else {
-                cursor.insertBlock(block, QTextCharFormat());
+                m_blocks.next(cursor, block);
             }
             m_lineRow = row;
             m_lineCell = 0;
@@ -679,6 +883,7 @@ private:
     int m_index;
     double m_dpi;
     BuildCost& m_cost;
+    BlockMaker& m_blocks;
     std::vector<int> m_partStart;  // first row of each run of rows of one shape
     // The laid-out part being filled: the rows m_partBegin to m_partEnd.
     QTextTable* m_table = nullptr;
@@ -713,8 +918,40 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
     std::optional<TableFiller> table;
     FormatCache formats(d, dpi);
     Pictures pictures(doc, cost);
+    BlockMaker blocks(cost);
+    cost.blocks = 1;  // the document's first block
+    // Past the height budget, the text runs on (see kMaxHeight).
+    bool flat = false;
+    FlatText flatText;
+    const double flatLinePerByte = 0.6 * fontPixels(kDefaultFontSize, dpi) / kNarrowText *
+                                   fontPixels(kDefaultFontSize, dpi) * 1.3;
     for (const Paragraph& p : d.paragraphs) {
-        const QTextBlockFormat& block = formats.block(p);
+        if (!flat) {
+            const double height = paragraphHeight(p, dpi);
+            if (height > kMaxHeight - cost.height) {
+                flat = true;
+                if (table) {
+                    table->finish(cursor, blockFree, formats);
+                    table.reset();
+                }
+            } else {
+                cost.height += height;
+            }
+        }
+        if (flat) {
+            ++cost.flatParagraphs;
+            if (cost.height > kMaxFlatHeight) {
+                ++cost.cutParagraphs;
+                continue;
+            }
+            insertFlat(cursor, blockFree, blocks, d, p, dpi, formats, pictures, flatText);
+            std::size_t bytes = 0;
+            for (const Run& r : p.runs) bytes += r.text.size();
+            // As wide as its characters and the mark, in lines of the narrow text area.
+            cost.height += static_cast<double>(bytes + 3) * flatLinePerByte;
+            continue;
+        }
+        const QTextBlockFormat& block = formats.block(p, false);
         const bool inTable = !d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < d.tables.size() &&
                              !d.tables[static_cast<std::size_t>(p.table)].rows.empty();
         if (table && (!inTable || p.table != table->index())) {
@@ -722,20 +959,23 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
             table->finish(cursor, blockFree, formats);
             table.reset();
         }
-        if (inTable && !table) table.emplace(d.tables[static_cast<std::size_t>(p.table)], p.table, dpi, cost);
+        if (inTable && !table) table.emplace(d.tables[static_cast<std::size_t>(p.table)], p.table, dpi, cost, blocks);
         if (table) {
             table->enter(cursor, blockFree, p, block, formats);
-            insertRuns(cursor, d, p, dpi, formats, pictures);
+            insertRuns(cursor, d, p, dpi, formats, pictures, cost);
             continue;
         }
         if (blockFree) {
             cursor.setBlockFormat(block);
             blockFree = false;
         } else {
-            cursor.insertBlock(block, QTextCharFormat());
+            blocks.next(cursor, block);
         }
-        insertRuns(cursor, d, p, dpi, formats, pictures);
+        insertRuns(cursor, d, p, dpi, formats, pictures, cost);
     }
+    // Past the last budget the text ends with an ellipsis where the rest
+    // was left out.
+    if (cost.cutParagraphs > 0) cursor.insertText(QStringLiteral(" \u2026"), QTextCharFormat());
     if (table) table->finish(cursor, blockFree, formats);
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);

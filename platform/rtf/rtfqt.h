@@ -1,5 +1,7 @@
 #pragma once
 // Puts a read help text into a QTextDocument for the help window's text area.
+#include <cstddef>
+
 #include "platform/rtf/rtfreader.h"
 
 class QTextDocument;
@@ -33,6 +35,45 @@ inline constexpr long long kMaxDecodedPixels = 64'000'000;
 // a larger one is scaled down, keeping its proportions.
 inline constexpr double kMaxPictureSide = 4096;
 
+// Scans of one JPEG picture. A progressive JPEG may repeat a scan any number
+// of times, and each costs about a pass over the whole picture; honest files
+// have up to a dozen. A picture with more shows as an empty frame of its size.
+inline constexpr int kMaxJpegScans = 32;
+// Memory libjpeg may take for one picture: a progressive picture keeps all
+// its coefficients, two bytes per pixel and component (a grey 8000 x 8000
+// takes 128 MB). A picture that needs more shows as an empty frame.
+inline constexpr long kMaxJpegMemory = 200L << 20;
+// Text blocks of the document: paragraphs, table cells and table rows shown
+// as text. Each costs some hundred bytes and its share of the layout. Past
+// this budget a paragraph (or a row shown as text) goes on in the block
+// before as a further line, parted by a line separator (U+2028), up to
+// kMaxLinesPerBlock lines in one block.
+inline constexpr long long kMaxBlocks = 60'000;
+inline constexpr int kMaxLinesPerBlock = 200;
+// Height of the document in pixels, as counted from what the file asks for:
+// paragraph spacing, line heights from character size and line spacing (with
+// the lines a paragraph wraps into in a text area kNarrowText pixels wide),
+// pictures and cell padding. Qt lays out the document of a text area as one
+// page 8,388,607 pixels high (its largest fixed-point length, INT_MAX / 256);
+// a line that spacing, its own height or only the lines before it carry past
+// that page's end sends the layout into a loop that never ends, and long
+// before that the layout of some hundred thousand lines takes seconds. The
+// budget stays a quarter of that page, so that a window narrower or text
+// wider than counted still stays clear of it.
+//
+// Past the budget the rest of the text runs on: its paragraphs and lines
+// follow each other in the same block, parted by " ¶ " (empty paragraphs in
+// a row by one), a new block every kFlatBlockBytes of text; without spacing
+// and line spacing, in characters at most of the default size, tables as
+// their cells' text, and pictures as an empty frame at most
+// kFlatPictureHeight high, keeping their proportions. Past kMaxFlatHeight
+// counted in all, the rest is left out and the text ends with " …".
+inline constexpr double kMaxHeight = 2'000'000;
+inline constexpr double kMaxFlatHeight = 2 * kMaxHeight;
+inline constexpr double kNarrowText = 300;
+inline constexpr double kFlatPictureHeight = 16;
+inline constexpr std::size_t kFlatBlockBytes = 16 * 1024;
+
 // What building a document cost, counted as the budgets above count it.
 struct BuildCost {
     long long tableCells = 0;     // cells of laid-out tables
@@ -40,11 +81,19 @@ struct BuildCost {
     int rowsAsText = 0;           // table rows shown as text lines past the cell budget
     long long decodedPixels = 0;  // picture pixels decoded
     long long keptPixels = 0;     // pixels of the pictures the document holds
-    int pictureFrames = 0;        // pictures shown as an empty frame past the pixel budget
+    int pictureFrames = 0;        // pictures shown as an empty frame past a budget
+    int jpegScans = 0;            // JPEG scans read, over all pictures
+    int picturesStopped = 0;      // JPEG pictures stopped by the scan or memory budget (also frames)
+    long long blocks = 0;         // text blocks made
+    long long joinedLines = 0;    // paragraphs and rows put into the block before, past the block budget
+    double height = 0;            // the document's height as counted for the height budget, pixels
+    long long flatParagraphs = 0; // paragraphs past the height budget (cut ones too)
+    long long cutParagraphs = 0;  // paragraphs left out past kMaxFlatHeight
 };
 
-// Replaces the whole content of doc with d: one block per paragraph with its
-// alignment, indents, spacing and line spacing; one fragment per run with its
+// Replaces the whole content of doc with d, within the budgets above: one
+// block per paragraph with its alignment, indents, spacing and line spacing;
+// one fragment per run with its
 // character format, links as anchors; tables as QTextTable with their column
 // widths, cell borders, padding and alignment; PNG and JPEG pictures as images
 // held as resources of doc, decoded at the size they are shown. Lengths in

@@ -329,6 +329,7 @@ private:
     std::vector<int> m_fieldLink;
 
     Document m_doc;
+    int m_joinedLines = 0;  // lines joined to the last paragraph (addParagraph)
     Paragraph m_para;
     bool m_formatDirty = true;
     // Paragraph formatting in force when text was last added, for a last
@@ -961,6 +962,38 @@ void Reader::storeParagraphFormat(Paragraph& p, const ParaProps& props) const
     }
 }
 
+// Adds a paragraph to the document, or past kMaxParagraphs joins it to the
+// last one as a further line (see kMaxParagraphs). joinedLines: the lines
+// already joined to the last paragraph.
+void addParagraph(Document& doc, Paragraph&& p, int& joinedLines)
+{
+    if (doc.paragraphs.size() >= kMaxParagraphs && joinedLines < kMaxJoinedLines) {
+        Paragraph& last = doc.paragraphs.back();
+        if (last.table == p.table && last.row == p.row && last.cell == p.cell) {
+            // Runs of one format in a row become one run, as the reader makes them.
+            const auto append = [&last](Run&& r) {
+                if (r.picture < 0 && !last.runs.empty() && last.runs.back().picture < 0 &&
+                    last.runs.back().format == r.format) {
+                    last.runs.back().text += r.text;
+                } else {
+                    last.runs.push_back(std::move(r));
+                }
+            };
+            // The line break goes with the text before it.
+            const CharFormat breakFormat = !last.runs.empty() ? last.runs.back().format
+                                           : !p.runs.empty()  ? p.runs.front().format
+                                                              : CharFormat{};
+            append(Run{std::string(kLineBreak), breakFormat});
+            for (Run& r : p.runs) append(std::move(r));
+            ++joinedLines;
+            ++doc.joinedParagraphs;
+            return;
+        }
+    }
+    joinedLines = 0;
+    doc.paragraphs.push_back(std::move(p));
+}
+
 // Ends the paragraph being read. In a table (\intbl, or ended by \cell) it
 // goes into the current cell; any other paragraph ends the table.
 void Reader::endParagraph(bool cellEnd)
@@ -981,7 +1014,7 @@ void Reader::endParagraph(bool cellEnd)
     } else {
         closeTable();
     }
-    m_doc.paragraphs.push_back(std::move(m_para));
+    addParagraph(m_doc, std::move(m_para), m_joinedLines);
     m_para = Paragraph{};
 }
 
@@ -1171,6 +1204,7 @@ Document parsePlainText(std::string_view bytes)
     // so line ends and control characters can be found byte by byte.
     const std::size_t n = text.size();
     std::size_t i = 0;
+    int joinedLines = 0;
     while (i < n) {
         Paragraph para;
         std::string line;
@@ -1180,7 +1214,7 @@ Document parsePlainText(std::string_view bytes)
             ++i;
         }
         if (!line.empty()) para.runs.push_back(Run{std::move(line), CharFormat{}});
-        doc.paragraphs.push_back(std::move(para));
+        addParagraph(doc, std::move(para), joinedLines);
         if (i < n) {
             if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
             ++i;
@@ -1281,11 +1315,13 @@ std::string mailParameterName(std::string_view name)
 // address and the subject, body, cc and bcc parameters. Every other parameter
 // is dropped, above all attach= and attachment=, with which some mail programs
 // attach a local file. Parameters are parted wherever any mail program may
-// part them (&, ; and a further ?); a fragment is dropped.
+// part them (&, ; and a further ?), and the address ends at the first of
+// them: "mailto:x@y;attach=..." is the address x@y with a parameter attach.
+// A fragment is dropped.
 std::string safeMailLink(std::string_view rest)
 {
     rest = rest.substr(0, rest.find('#'));
-    const std::size_t question = rest.find('?');
+    const std::size_t question = rest.find_first_of("?&;");
     const std::string_view address = rest.substr(0, question);
     if (address.empty() || address.find('@') == std::string_view::npos || address.front() == '@') return {};
     std::string out = "mailto:";

@@ -6,6 +6,7 @@
 // bounded number of saved group states, and does a bounded amount of work per
 // input byte, so a damaged or hostile file costs time and memory in proportion
 // to its size and nothing more.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,18 @@ struct CharFormat {
     int link = -1;
     bool operator==(const CharFormat&) const = default;
 };
+
+// What reading one help text may cost in paragraphs. Every paragraph becomes
+// a block of the help window's text, and a block costs some hundred bytes
+// and its share of the layout, so a file of nothing but line ends would cost
+// hundreds of times its size. Past this many paragraphs, a paragraph that
+// follows one in the same place (outside tables, or in the same table cell)
+// is joined to it as a further line, kLineBreak between them, up to
+// kMaxJoinedLines lines; only then does a new paragraph start. The text stays
+// whole and in order; the joined lines take the format of the paragraph they
+// join (its spacing, indents and alignment).
+inline constexpr std::size_t kMaxParagraphs = 50'000;
+inline constexpr int kMaxJoinedLines = 200;
 
 // A picture stands in the text as this character, in a run of its own.
 inline constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
@@ -136,6 +149,8 @@ struct Document {
     // Read as plain text: the runs carry no formatting of their own and are
     // shown in the viewer's default font.
     bool plainText = false;
+    // Paragraphs joined to the one before as a line, past kMaxParagraphs.
+    long long joinedParagraphs = 0;
 };
 
 // True when the bytes start like an RTF file, with "{\rtf".
@@ -148,6 +163,7 @@ Document parse(std::string_view bytes);
 // mark is dropped), otherwise Windows-1252. CR, LF and CR LF each end a line,
 // and each line becomes a paragraph; a line end at the very end opens no
 // further empty paragraph. Control characters other than tab are dropped.
+// Past kMaxParagraphs lines, lines are joined as kMaxParagraphs says.
 Document parsePlainText(std::string_view bytes);
 
 // Reads a help text file: as RTF when isRtf(), otherwise as plain text.
@@ -160,7 +176,8 @@ std::string hyperlinkTarget(std::string_view instruction);
 // What a click on a link may open outside the program: http and https with a
 // host as they stand, and mailto with an address, keeping of its parameters
 // only subject, body, cc and bcc (a mail program may attach a local file named
-// by another). Empty for everything else (file, javascript, relative targets,
+// by another). The address ends at the first '?', '&' or ';', as some mail
+// programs start the parameters at any of them. Empty for everything else (file, javascript, relative targets,
 // control characters, spaces), which is not opened.
 std::string linkToOpen(std::string_view target);
 

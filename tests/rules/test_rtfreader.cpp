@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -55,6 +54,7 @@ using namespace std::literals;
 using kld::rtf::Alignment;
 using kld::rtf::CharFormat;
 using kld::rtf::Document;
+using kld::rtf::Paragraph;
 using kld::rtf::Rgb;
 
 template <class Row>
@@ -548,7 +548,9 @@ TEST(RtfRobustness, RandomBytesNeverBreakTheReader)
 }
 
 // ---------------------------------------------------------------------------
-// Time grows in proportion to the input.
+// What the reader makes grows in proportion to the input: five times the
+// input makes at most about five times the paragraphs, runs, text, table rows
+// and picture bytes. The times belong to the benchmarks (bench/help_tables).
 
 struct GrowthRow {
     const char* name;
@@ -569,59 +571,135 @@ const GrowthRow kGrowthRows[] = {
      R"(Wert {\*\shppict{\pict\pngblip\picwgoal300\picscalex50 89504e470d0a1a0a}}{\nonshppict{\pict\wmetafile8 0100}}\cell)"
      R"(\pard\intbl\qr{\field{\*\fldinst HYPERLINK "https://example.org"}{\fldrslt 12}}\nestcell\cell\row)"
      "\r\n"},
+    // Nothing but paragraph ends, far past the paragraph budget.
+    {"paragraphEnds", "\\par "},
 };
-
-double secondsToParse(const std::string& rtf)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const Document d = kld::rtf::parse(rtf);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_FALSE(d.paragraphs.empty());
-    return took.count();
-}
 
 std::string documentOfSize(std::string_view unit, size_t bytes)
 {
     return "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}" + repeat(unit, bytes / unit.size()) + "}";
 }
 
-// How long 5 MB may take in a Debug build; the sanitizers slow everything down
-// several times over.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kLimitSeconds = 12.0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr double kLimitSeconds = 12.0;
-#else
-constexpr double kLimitSeconds = 3.0;
-#endif
-#else
-constexpr double kLimitSeconds = 3.0;
-#endif
+// The bytes a document holds: its paragraphs, runs and text, table rows,
+// pictures and links.
+size_t bytesHeld(const Document& d)
+{
+    size_t bytes = d.paragraphs.size() * sizeof(Paragraph);
+    for (const auto& p : d.paragraphs) {
+        bytes += p.runs.size() * sizeof(kld::rtf::Run);
+        for (const auto& r : p.runs) bytes += r.text.size() + r.format.fontFamily.size();
+    }
+    for (const auto& t : d.tables) {
+        bytes += t.rows.size() * sizeof(kld::rtf::TableRow);
+        for (const auto& row : t.rows) bytes += row.cells.size() * sizeof(kld::rtf::CellDef);
+    }
+    for (const auto& pic : d.pictures) bytes += sizeof(pic) + pic.data.size();
+    for (const auto& link : d.links) bytes += sizeof(link) + link.size();
+    return bytes;
+}
 
 class RtfLinearity : public testing::TestWithParam<GrowthRow> {};
 
-TEST_P(RtfLinearity, FiveTimesTheInputTakesAboutFiveTimesAsLong)
+TEST_P(RtfLinearity, FiveTimesTheInputHoldsAtMostFiveTimesAsMuch)
 {
-    const std::string small = documentOfSize(GetParam().unit, 1 << 20);
-    const std::string large = documentOfSize(GetParam().unit, 5 << 20);
-    // The best of a few attempts, so that a busy machine does not decide the
-    // result; one attempt that meets both bounds is enough.
-    double smallSeconds = 1e9;
-    double largeSeconds = 1e9;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        smallSeconds = std::min(smallSeconds, secondsToParse(small));
-        largeSeconds = std::min(largeSeconds, secondsToParse(large));
-        if (largeSeconds <= 8 * smallSeconds + 0.05 && largeSeconds < kLimitSeconds) break;
-    }
-    RecordProperty("seconds1MB", std::to_string(smallSeconds));
-    RecordProperty("seconds5MB", std::to_string(largeSeconds));
-    EXPECT_LE(largeSeconds, 8 * smallSeconds + 0.05) << "1 MB: " << smallSeconds << " s, 5 MB: " << largeSeconds << " s";
-    EXPECT_LT(largeSeconds, kLimitSeconds) << "5 MB took " << largeSeconds << " s";
+    const size_t kSmall = size_t{1} << 20;
+    const Document small = kld::rtf::parse(documentOfSize(GetParam().unit, kSmall));
+    const Document large = kld::rtf::parse(documentOfSize(GetParam().unit, 5 * kSmall));
+    ASSERT_FALSE(small.paragraphs.empty());
+    const size_t s = bytesHeld(small);
+    const size_t l = bytesHeld(large);
+    // The sizes are whole units, so the large one may hold a few units more
+    // than five small ones.
+    EXPECT_LE(l, 5 * s + s / 100) << "1 MB holds " << s << " bytes, 5 MB " << l;
+    // And some bytes per byte of the file, never hundreds.
+    EXPECT_LE(s, 16 * kSmall);
+    EXPECT_LE(l, 16 * 5 * kSmall);
 }
 
 void PrintTo(const GrowthRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, RtfLinearity, testing::ValuesIn(kGrowthRows), rowName<GrowthRow>);
+
+// ---------------------------------------------------------------------------
+// The paragraph budget: past kMaxParagraphs, a paragraph that follows one in
+// the same place is joined to it as a further line, kMaxJoinedLines to one
+// paragraph; the text stays whole and in order.
+
+size_t lineBreaks(const Paragraph& p)
+{
+    size_t n = 0;
+    const std::string t = p.text();
+    for (size_t at = t.find(kld::rtf::kLineBreak); at != std::string::npos; at = t.find(kld::rtf::kLineBreak, at + 1)) ++n;
+    return n;
+}
+
+struct ParagraphBudgetRow {
+    const char* name;
+    std::function<Document()> read;
+    size_t paragraphs;
+    long long joined;
+};
+
+constexpr size_t kBudget = kld::rtf::kMaxParagraphs;
+constexpr size_t kJoin = kld::rtf::kMaxJoinedLines;
+
+const ParagraphBudgetRow kParagraphBudgetRows[] = {
+    {"plainUpToTheBudget", [] { return kld::rtf::parsePlainText(std::string(kBudget, '\n')); }, kBudget, 0},
+    // 10,000 lines more: 200 join the last paragraph, then every 201st line
+    // starts a paragraph that the next 200 join.
+    {"plainPastTheBudget", [] { return kld::rtf::parsePlainText(std::string(kBudget + 10000, '\n')); },
+     kBudget + 1 + (10000 - kJoin - 1) / (kJoin + 1), 10000 - 1 - (10000 - kJoin - 1) / (kJoin + 1)},
+    {"plainCrLf", [] { return kld::rtf::parsePlainText(repeat("z\r\n", kBudget + 1)); }, kBudget, 1},
+    {"rtfPastTheBudget", [] { return kld::rtf::parse("{\\rtf1 " + repeat("\\par ", kBudget + 1) + "}"); }, kBudget, 1},
+    // Paragraphs in different cells are never joined, whatever their number.
+    {"rtfCells", [] { return kld::rtf::parse("{\\rtf1 " + repeat("\\trowd\\cellx100 a\\cell\\row ", kBudget + 10) + "}"); },
+     kBudget + 10, 0},
+    // In one cell they are, the cell's own empty last paragraph too.
+    {"rtfOneCell", [] { return kld::rtf::parse("{\\rtf1 " + repeat("\\intbl a\\par ", kBudget + 10) + "\\cell\\row}"); },
+     kBudget, 11},
+};
+
+class RtfParagraphBudget : public testing::TestWithParam<ParagraphBudgetRow> {};
+
+TEST_P(RtfParagraphBudget, JoinsParagraphsPastTheBudgetAsLines)
+{
+    const Document d = GetParam().read();
+    expectWellFormed(d);
+    EXPECT_EQ(d.paragraphs.size(), GetParam().paragraphs);
+    EXPECT_EQ(d.joinedParagraphs, GetParam().joined);
+    size_t breaks = 0;
+    for (const Paragraph& p : d.paragraphs) {
+        const size_t n = lineBreaks(p);
+        ASSERT_LE(n, kJoin);
+        breaks += n;
+    }
+    EXPECT_EQ(breaks, static_cast<size_t>(d.joinedParagraphs)) << "each joined paragraph is one line break";
+}
+
+void PrintTo(const ParagraphBudgetRow& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Table, RtfParagraphBudget, testing::ValuesIn(kParagraphBudgetRows),
+                         rowName<ParagraphBudgetRow>);
+
+// A joined line keeps its own text and characters' format; it takes the
+// paragraph format of the paragraph it joins.
+TEST(RtfParagraphBudget, JoinedLineKeepsItsTextAndCharacters)
+{
+    std::string rtf = "{\\rtf1 " + repeat("\\pard x\\par ", kBudget - 1) +
+                      "\\pard\\qc letzte\\par\\pard\\sb240 {\\b fett} und {\\i schr\\'e4g}\\par}";
+    const Document d = kld::rtf::parse(rtf);
+    ASSERT_EQ(d.paragraphs.size(), kBudget);
+    const Paragraph& last = d.paragraphs.back();
+    EXPECT_EQ(last.text(), "letzte" + std::string(kld::rtf::kLineBreak) + "fett und schr\xC3\xA4g");
+    EXPECT_EQ(last.alignment, Alignment::Center);
+    EXPECT_EQ(last.spaceBefore, 0);
+    ASSERT_GE(last.runs.size(), 3u);
+    bool bold = false, italic = false;
+    for (const auto& r : last.runs) {
+        bold = bold || (r.format.bold && r.text == "fett");
+        italic = italic || (r.format.italic && r.text == "schr\xC3\xA4g");
+    }
+    EXPECT_TRUE(bold);
+    EXPECT_TRUE(italic);
+}
 
 // ---------------------------------------------------------------------------
 // The help text that comes with the program.

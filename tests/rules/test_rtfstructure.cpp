@@ -503,6 +503,11 @@ const OpenedRow kOpenedRows[] = {
     {"onlyToIsNoAddress", "mailto:?to=b@example.org", ""},
     {"otherParametersDropped", "mailto:a@example.org?in-reply-to=x&X-Mailer=y&body=z", "mailto:a@example.org?body=z"},
     {"schemeInAnyCase", "MailTo:a@example.org?ATTACH=x", "mailto:a@example.org"},
+    // The address ends where a mail program may start the parameters.
+    {"semicolonAfterAddress", "mailto:x@y;attach=/etc/passwd", "mailto:x@y"},
+    {"ampersandAfterAddress", "mailto:x@y&attach=/etc/passwd&subject=s", "mailto:x@y?subject=s"},
+    {"semicolonThenSubject", "mailto:x@y;subject=Gruss", "mailto:x@y?subject=Gruss"},
+    {"semicolonBeforeAt", "mailto:a;b@c", ""},
     {"notALink", "file:///etc/passwd", ""},
 };
 

@@ -7,7 +7,12 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace kldtest::helptexts {
 
@@ -97,6 +102,85 @@ inline std::string pictures(int count, int width, int height, int goalTwips)
                std::to_string(goalTwips) + " " + hex(png(width, height, QColor::fromHsv(i * 40 % 360, 200, 200))) +
                "}\\par\n";
     return out + "}";
+}
+
+inline std::string repeat(const std::string& unit, std::size_t count)
+{
+    std::string out;
+    out.reserve(unit.size() * count);
+    for (std::size_t i = 0; i < count; ++i) out += unit;
+    return out;
+}
+
+// `count` paragraphs of one letter, each with `twips` of space before it:
+// spacing that piles up, each paragraph's inside the reader's limit.
+inline std::string spacing(int count, int twips)
+{
+    std::string out = "{\\rtf1\\ansi ";
+    const std::string paragraph = "\\pard\\sb" + std::to_string(twips) + " x\\par\n";
+    for (int i = 0; i < count; ++i) out += paragraph;
+    return out + "}";
+}
+
+// `count` line ends and nothing else, as plain text.
+inline std::string lineEnds(std::size_t count)
+{
+    return std::string(count, '\n');
+}
+
+// A progressive grey JPEG of width x height in two scans, the DC values and
+// then all AC coefficients at once, whose last scan is then repeated
+// `repeats` times more. Each repetition is a few bytes and is a whole pass
+// over the picture for a decoder, and libjpeg takes it without a warning:
+// a first scan of coefficients that are already whole (Ah = Al = 0) is no
+// bogus progression. The picture is a soft gradient, so the bytes stay few.
+inline std::string progressiveJpegRepeatingLastScan(int width, int height, int repeats)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 50, TRUE);
+    static const jpeg_scan_info scans[] = {
+        {1, {0, 0, 0, 0}, 0, 0, 0, 0},
+        {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+    };
+    cinfo.scan_info = scans;
+    cinfo.num_scans = 2;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x)
+            row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x + static_cast<int>(cinfo.next_scanline)) / 64 % 256);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    // The last scan: from its start of scan marker to the end of image marker.
+    const std::size_t sos = bytes.rfind("\xFF\xDA");
+    const std::size_t eoi = bytes.size() - 2;
+    const std::string scan = bytes.substr(sos, eoi - sos);
+    std::string out = bytes.substr(0, eoi);
+    for (int i = 0; i < repeats; ++i) out += scan;
+    return out + "\xFF\xD9";
+}
+
+// A help text with the JPEG shown `goalTwips` wide and high.
+inline std::string jpegPicture(const std::string& jpeg, int goalTwips)
+{
+    return "{\\rtf1\\ansi Bild: {\\pict\\jpegblip\\picwgoal" + std::to_string(goalTwips) + "\\pichgoal" +
+           std::to_string(goalTwips) + " " + hex(jpeg) + "}\\par}";
 }
 
 } // namespace kldtest::helptexts

@@ -1,7 +1,8 @@
 // What a help text may cost: honest and hostile help texts through the real
 // reader and document builder, each bounded by the budgets the builder counts
-// (table cells laid out, picture pixels decoded), and checked against what
-// the built document really holds.
+// (table cells laid out, picture pixels decoded, JPEG scans read, text blocks,
+// the height counted), and checked against what the built document really
+// holds.
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -10,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QStringList>
 #include <QTextTable>
 #include <QUrl>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "platform/rtf/rtfqt.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/vcl/richedit.h"
+#include "sheet/sheetstate.h"
 #include "support/help_texts.h"
 
 namespace {
@@ -36,16 +39,6 @@ std::string fixture(const char* name)
 {
     std::ifstream in(std::string(KLD_SOURCE_DIR "/tests/fixtures/rtf/") + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::uint32_t crc32(const std::string& bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char ch : bytes) {
-        crc ^= static_cast<unsigned char>(ch);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t v)
@@ -62,7 +55,7 @@ std::string claimedPng(std::uint32_t width, std::uint32_t height)
     // data (width and height first), CRC over type and data.
     putBigEndian(bytes, 16, width);
     putBigEndian(bytes, 20, height);
-    putBigEndian(bytes, 29, crc32(bytes.substr(12, 17)));
+    putBigEndian(bytes, 29, kld::crc32(std::string_view(bytes).substr(12, 17)));
     return bytes;
 }
 
@@ -133,6 +126,13 @@ struct BudgetCase {
     int rowsAsText;        // rows shown as lines of text
     long long decoded;     // picture pixels decoded
     int frames;            // pictures shown as empty frames
+    int scans = 0;         // JPEG scans read
+    int stopped = 0;       // JPEG pictures stopped by the scan budget
+    long long flat = 0;    // paragraphs built past the height budget, at least
+    bool joined = false;   // paragraphs or rows joined into the block before
+    // Laid out in a text area kNarrowText wide: its height is no more than
+    // counted, and well inside Qt's one page.
+    bool layOut = false;
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
@@ -143,10 +143,23 @@ const BudgetCase kCases[] = {
     // Honest texts.
     {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 3, 0, 0, 0},
     {"WriterFixtureWithNestedTable", [] { return fixture("table.rtf"); }, 4, 1, 0, 0, 0},
-    // One PNG and one JPEG of 12 x 6 pixels.
-    {"WriterFixturePictures", [] { return fixture("media.rtf"); }, 0, 0, 0, 2 * 12 * 6, 0},
+    // One PNG and one JPEG of 12 x 6 pixels; the JPEG is baseline, one scan.
+    {"WriterFixturePictures", [] { return fixture("media.rtf"); }, 0, 0, 0, 2 * 12 * 6, 0, 1},
+    {"ProgressiveJpeg", [] { return ht::jpegPicture(ht::progressiveJpegRepeatingLastScan(256, 128, 0), 720); },
+     0, 0, 0, 256 * 128, 0, 2, 0, 0, false, true},
+    // A manual of 2,000 paragraphs, each a heading in 16 point with an inch
+    // of space around it and a paragraph of text.
+    {"LongManual", [] {
+         std::string rtf = "{\\rtf1\\ansi ";
+         for (int i = 0; i < 2000; ++i)
+             rtf += "\\pard\\sb720\\sa720\\fs32 Abschnitt " + std::to_string(i) +
+                    "\\par\\pard\\fs24 " + ht::repeat("Die Werte des Helden werden neu berechnet. ", 10) + "\\par\n";
+         return rtf + "}";
+     }, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
     {"PhotoShownSmall", [] { return pictureRtf(ht::png(2000, 1500, Qt::darkGreen), "\\picwgoal1440\\pichgoal1080"); },
      0, 0, 0, 2000 * 1500, 0},
+    // The help text that comes with the program.
+    {"ShippedHelpText", [] { return fixture("../../../data/Update V 1.26.txt"); }, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
     // Hostile texts.
     {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000); }, 63 + 4000, 1 + 40, 0, 0, 0},
     {"SingleCellsPastTheCellBudget", [] { return ht::raggedTable(63, static_cast<int>(kld::rtf::kMaxTableCells)); },
@@ -157,6 +170,28 @@ const BudgetCase kCases[] = {
      0, 0, 0, 0, 1},
     // One picture shown at eight sizes is decoded at each of them.
     {"PicturesPastThePixelBudget", [] { return atSizes(ht::png(3000, 3000, Qt::darkBlue), 8); }, 0, 0, 0, 7 * kBig, 1},
+    // A progressive JPEG whose last scan comes a hundred times more: read up
+    // to the first scan past the budget, then an empty frame.
+    {"RepeatedLastScan", [] { return ht::jpegPicture(ht::progressiveJpegRepeatingLastScan(256, 128, 100), 720); },
+     0, 0, 0, 256 * 128, 1, kld::rtf::kMaxJpegScans + 1, 1},
+    // Spacing that piles up, each paragraph's inside the reader's limit: 22
+    // inches each, and an inch each in a longer text.
+    {"SpacingOf22Inches", [] { return ht::spacing(3945, 31680); }, 0, 0, 0, 0, 0, 0, 0, 3945 - 1000, false, true},
+    {"SpacingOfAnInch", [] { return ht::spacing(30000, 1440); }, 0, 0, 0, 0, 0, 0, 0, 30000 - 20000, false, true},
+    // Tall lines and tall characters pile up just as well.
+    {"ExactLinesOf22Inches", [] { return "{\\rtf1 " + ht::repeat("\\pard\\sl-31680 x\\par\n", 3945) + "}"; },
+     0, 0, 0, 0, 0, 0, 0, 3945 - 1000, false, true},
+    {"LargestCharacters", [] { return "{\\rtf1\\fs3276 " + ht::repeat("x\\par\n", 6000) + "}"; },
+     0, 0, 0, 0, 0, 0, 0, 6000 - 1000, false, true},
+    // Line ends and nothing else, twice the paragraph budget: the reader
+    // joins them, the height budget runs them on; empty paragraphs in a row
+    // leave one mark, the lines the reader joined one each.
+    {"LineEnds", [] { return ht::lineEnds(3 * kld::rtf::kMaxParagraphs); }, 0, 0, 0, 0, 0, 0, 0,
+     200, false, true},
+    // Rows past the cell budget, and so many of them that past the block
+    // budget they go on as lines of the block before.
+    {"RowsPastTheBlockBudget", [] { return ht::raggedTable(63, 70000); }, kld::rtf::kMaxTableCells, 1 + 400,
+     70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, 0, 0, 0, 0, true},
 };
 
 class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
@@ -170,8 +205,43 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     EXPECT_EQ(b.cost.rowsAsText, c.rowsAsText);
     EXPECT_EQ(b.cost.decodedPixels, c.decoded);
     EXPECT_EQ(b.cost.pictureFrames, c.frames);
+    EXPECT_EQ(b.cost.jpegScans, c.scans);
+    EXPECT_EQ(b.cost.picturesStopped, c.stopped);
+    EXPECT_GE(b.cost.flatParagraphs, c.flat);
+    if (c.flat == 0) {
+        EXPECT_EQ(b.cost.flatParagraphs, 0);
+    }
+    EXPECT_EQ(b.cost.cutParagraphs, 0);
+    EXPECT_EQ(b.cost.joinedLines > 0, c.joined);
     EXPECT_LE(b.cost.tableCells, kld::rtf::kMaxTableCells);
     EXPECT_LE(b.cost.decodedPixels, kld::rtf::kMaxDecodedPixels);
+    // Past the block budget a block takes up to kMaxLinesPerBlock lines
+    // before another starts.
+    EXPECT_LE(b.cost.blocks, kld::rtf::kMaxBlocks + b.cost.joinedLines / kld::rtf::kMaxLinesPerBlock + 1);
+    EXPECT_EQ(b.cost.blocks, b.doc->blockCount());
+    if (b.cost.flatParagraphs == 0) {
+        EXPECT_LE(b.cost.height, kld::rtf::kMaxHeight);
+    }
+    EXPECT_LE(b.cost.height, kld::rtf::kMaxFlatHeight + kld::rtf::kMaxHeight);
+    // Every block past the budgets holds at most its share of lines: those
+    // the reader joined and those the builder joined.
+    for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next())
+        ASSERT_LE(block.text().count(QChar::LineSeparator), kld::rtf::kMaxJoinedLines + kld::rtf::kMaxLinesPerBlock);
+    // Past the height budget the paragraphs run on, parted by a mark, with
+    // no spacing, line spacing or characters larger than the default.
+    const QTextBlock lastBlock = b.doc->lastBlock();
+    const bool onlyLines = lastBlock.text().count(QChar::LineSeparator) == lastBlock.text().size();
+    if (b.cost.flatParagraphs > 0 && !onlyLines) {
+        const QTextBlock& block = lastBlock;
+        EXPECT_TRUE(block.text().contains(QString::fromUtf8(" \u00B6 "))) << block.text().left(80).toStdString();
+        EXPECT_FALSE(block.text().contains(QChar::LineSeparator));
+        EXPECT_LE(block.text().size(), static_cast<qsizetype>(kld::rtf::kFlatBlockBytes) + 1000);
+        EXPECT_EQ(block.blockFormat().topMargin(), 0);
+        EXPECT_EQ(block.blockFormat().bottomMargin(), 0);
+        EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::SingleHeight);
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            EXPECT_LE(it.fragment().charFormat().fontPointSize(), kld::rtf::kDefaultFontSize / 2);
+    }
 
     // The counts are what the document holds: its tables and their cells,
     // the pixels of its pictures, its frames.
@@ -199,6 +269,19 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     }
     EXPECT_EQ(frames, b.cost.pictureFrames);
     EXPECT_LE(kept, b.cost.keptPixels) << "a picture shown twice at one size is held once";
+
+    if (!c.layOut) return;
+    // A text area's document: no page height. Qt's layout treats the height
+    // of its largest fixed-point length as the end of one page, and never
+    // ends when a line crosses it after spacing: the counted height keeps
+    // the document well short of it.
+    b.doc->setTextWidth(kld::rtf::kNarrowText);
+    const double margins = 2 * b.doc->documentMargin();
+    const double height = b.doc->documentLayout()->documentSize().height();
+    // The count is an estimate of the wrapping; the budget leaves room for
+    // text twice as wide as it assumes.
+    EXPECT_LE(height, 2 * b.cost.height + margins) << "laid out far taller than counted";
+    EXPECT_LT(height, 8'388'607 / 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HelpTextBudgets, testing::ValuesIn(kCases),
@@ -222,11 +305,82 @@ TEST(HelpTextBudget, RowsPastTheCellBudgetGoOnAsTabSeparatedLines)
     QTextBlock last = b.doc->lastBlock();
     EXPECT_EQ(last.text(), "danach");
     last = last.previous();
+    // Four paragraphs a row: these last rows are also past the reader's
+    // paragraph budget, which joined the two paragraphs of the third cell as
+    // lines of one.
+    static_assert(4 * (kld::rtf::kMaxTableCells / 3) > kld::rtf::kMaxParagraphs);
     const std::string n = std::to_string(rows);
-    EXPECT_EQ(last.text().toStdString(), "a" + n + "\t\tc" + n + " eins zwei");
+    const std::string lineBreak(kld::rtf::kLineBreak);
+    EXPECT_EQ(last.text().toStdString(), "a" + n + "\t\tc" + n + " eins" + lineBreak + "zwei");
     EXPECT_EQ(QTextCursor(last).currentTable(), nullptr);
     EXPECT_EQ(last.previous().text().toStdString(), "a" + std::to_string(rows - 1) + "\t\tc" +
-                                                       std::to_string(rows - 1) + " eins zwei");
+                                                       std::to_string(rows - 1) + " eins" + lineBreak + "zwei");
+}
+
+// The same row past the cell budget, with its paragraphs inside the
+// paragraph budget: the paragraphs of a cell parted by a space.
+TEST(HelpTextBudget, ParagraphsOfACellInARowAsTextArePartedByASpace)
+{
+    const int columns = 63;
+    std::string rtf = "{\\rtf1 \\trowd";
+    for (int c = 1; c <= columns; ++c) rtf += "\\cellx" + std::to_string(c * 100);
+    const int rows = static_cast<int>(kld::rtf::kMaxTableCells / columns) + 1;
+    for (int r = 0; r < rows; ++r) {
+        rtf += "\\pard\\intbl eins\\par zwei\\cell";
+        for (int c = 1; c < columns; ++c) rtf += "\\cell";
+        rtf += "\\row";
+    }
+    const Built b = build(rtf + "}");
+    EXPECT_EQ(b.cost.rowsAsText, 1);
+    EXPECT_EQ(b.doc->lastBlock().text().toStdString(), "eins zwei" + std::string(columns - 1, '\t'));
+}
+
+// Past the height budget the text runs on in one block: each paragraph and
+// line after a mark, empty paragraphs and lines in a row leaving one mark,
+// tables as their cells' text, pictures as low frames, characters at most
+// of the default size.
+TEST(HelpTextBudget, TextPastTheHeightBudgetRunsOn)
+{
+    // One paragraph of 1,000 lines of 22 inches each is past the budget on
+    // its own.
+    const std::string rtf = "{\\rtf1 vorher\\par {\\sl-31680 " + ht::repeat("x\\line ", 1000) +
+                            "\\par}a\\par\\par\\par {\\fs96 b}\\line\\line c\\par"
+                            "\\trowd\\cellx1000\\cellx2000\\intbl d\\cell e\\cell\\row "
+                            "{\\pict\\pngblip\\picwgoal2880\\pichgoal1440 " + ht::hex(ht::png(4, 2, Qt::red)) + "}\\par}";
+    const Built b = build(rtf);
+    EXPECT_EQ(b.cost.flatParagraphs, 1 + 4 + 2 + 1);
+    EXPECT_EQ(b.cost.tableCells, 0);
+    EXPECT_EQ(b.cost.decodedPixels, 0);
+    EXPECT_EQ(b.cost.pictureFrames, 1);
+    ASSERT_EQ(b.doc->blockCount(), 2);
+    EXPECT_EQ(b.doc->begin().text(), "vorher");
+    const QString mark = QString::fromUtf8(" \u00B6 ");
+    const QString expected = QStringList(1000, "x").join(mark) + mark + "a" + mark + "b" + mark + "c" + mark + "d" +
+                             mark + "e" + mark + QChar(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(b.doc->lastBlock().text().toStdString(), expected.toStdString());
+    const std::vector<ObjectSeen> objects = objectsOf(*b.doc);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_TRUE(objects[0].frame);
+    EXPECT_DOUBLE_EQ(objects[0].height, kld::rtf::kFlatPictureHeight);
+    EXPECT_DOUBLE_EQ(objects[0].width, 2 * kld::rtf::kFlatPictureHeight);
+}
+
+// Past all budgets, at kMaxFlatHeight, the rest is left out and the text
+// ends with an ellipsis.
+TEST(HelpTextBudget, TextPastTheLastBudgetIsLeftOut)
+{
+    // 8 million counted pixels of paragraphs of 2,000 letters: past the
+    // height budget after a quarter, past the last after half.
+    const std::string paragraph(2000, 'w');
+    std::string rtf = "{\\rtf1 ";
+    const double perParagraph = 2000 * 0.6 * 16 / kld::rtf::kNarrowText * 16 * 1.3;
+    const int count = static_cast<int>(4 * kld::rtf::kMaxFlatHeight / perParagraph);
+    for (int i = 0; i < count; ++i) rtf += paragraph + "\\par ";
+    const Built b = build(rtf + "}");
+    EXPECT_GT(b.cost.cutParagraphs, count / 3);
+    EXPECT_LT(b.cost.cutParagraphs, count);
+    EXPECT_LE(b.cost.height, kld::rtf::kMaxFlatHeight + perParagraph);
+    EXPECT_TRUE(b.doc->lastBlock().text().endsWith(QString::fromUtf8("w \u2026")));
 }
 
 // A long table is laid out as consecutive tables of at most
@@ -248,7 +402,9 @@ TEST(HelpTextBudget, LongTableReadsAsOne)
         }
         EXPECT_EQ(t->format().columnWidthConstraints(), tables[0]->format().columnWidthConstraints());
         const QRectF rect = b.doc->documentLayout()->frameBoundingRect(t);
-        if (bottom >= 0) EXPECT_NEAR(rect.top(), bottom, 1.0) << "a gap between the parts of one table";
+        if (bottom >= 0) {
+            EXPECT_NEAR(rect.top(), bottom, 1.0) << "a gap between the parts of one table";
+        }
         bottom = rect.bottom();
     }
     EXPECT_EQ(row, 250);
@@ -282,6 +438,15 @@ TEST(HelpTextBudget, TextAreaLaysOutTheFrameAndKeepsItsFont)
     EXPECT_GE(doc->documentLayout()->blockBoundingRect(doc->begin()).height(), 96);
     EXPECT_EQ(doc->toPlainText(), QString("vor %1 nach").arg(QChar(QChar::ObjectReplacementCharacter)));
     EXPECT_FALSE(doc->isUndoRedoEnabled());
+
+    // Spacing that would carry the text past the end of Qt's one page is cut
+    // off by the height budget: the text area lays it out to its last line.
+    area.LoadFromBytes(ht::spacing(3945, 31680));
+    doc = area.document();
+    const QRectF last = doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    EXPECT_TRUE(doc->lastBlock().text().endsWith(QString::fromUtf8("x \u00B6 x")));
+    EXPECT_GT(last.bottom(), kld::rtf::kMaxHeight / 2);
+    EXPECT_LT(last.bottom(), 8'388'607 / 2.0);
 }
 
 } // namespace

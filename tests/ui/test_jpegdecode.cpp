@@ -232,6 +232,69 @@ TEST(JpegDecode, ProgressiveColourDecodes)
     EXPECT_TRUE(closeTo(p.blue(), 20)) << p.blue();
 }
 
+// Decoded at the smallest scale of eighths that is still as large as asked:
+// 1/8 of 512 is 64, so 64 takes 1/8 and 65 takes 2/8.
+TEST(JpegDecodeLimits, ScaleIsTheSmallestThatIsLargeEnough)
+{
+    const auto data = encode(512, 256, 1, JCS_GRAYSCALE, false, false, [](int x, int, int) { return x % 256; });
+    struct Case {
+        QSize atLeast, decoded;
+    };
+    for (const Case& c : {Case{QSize(64, 32), QSize(64, 32)}, Case{QSize(65, 1), QSize(128, 64)},
+                          Case{QSize(1, 33), QSize(128, 64)}, Case{QSize(500, 10), QSize(512, 256)},
+                          Case{QSize(), QSize(512, 256)}, Case{QSize(9999, 9999), QSize(512, 256)}}) {
+        kld::jpeg::JpegLimits limits;
+        limits.atLeast = c.atLeast;
+        const kld::jpeg::JpegResult r = decodeJpeg(data.data(), data.size(), limits);
+        EXPECT_EQ(r.stop, kld::jpeg::JpegStop::None);
+        EXPECT_EQ(r.image.size(), c.decoded) << c.atLeast.width() << " x " << c.atLeast.height();
+        EXPECT_EQ(r.scans, 1);
+    }
+}
+
+// The scans are counted as libjpeg starts them; past the limit the decoding
+// stops. A progressive picture (libjpeg's simple progression: 10 scans for
+// colour) decodes within a limit of as many scans, not one fewer.
+TEST(JpegDecodeLimits, ScansAreCountedAndStopped)
+{
+    const auto data = encode(64, 48, 3, JCS_RGB, true, false, [](int x, int y, int c) { return (x * 4 + y + c * 50) % 256; });
+    kld::jpeg::JpegLimits limits;
+    kld::jpeg::JpegResult r = decodeJpeg(data.data(), data.size(), limits);
+    ASSERT_EQ(r.stop, kld::jpeg::JpegStop::None);
+    const int scans = r.scans;
+    EXPECT_EQ(scans, 10);
+    limits.maxScans = scans;
+    r = decodeJpeg(data.data(), data.size(), limits);
+    EXPECT_EQ(r.stop, kld::jpeg::JpegStop::None);
+    EXPECT_FALSE(r.image.isNull());
+    limits.maxScans = scans - 1;
+    r = decodeJpeg(data.data(), data.size(), limits);
+    EXPECT_EQ(r.stop, kld::jpeg::JpegStop::Scans);
+    EXPECT_EQ(r.scans, scans);
+    EXPECT_TRUE(r.image.isNull());
+}
+
+// A progressive picture keeps all its coefficients while it is read: 512 x
+// 512 grey takes half a megabyte, more than a limit of 256 KB allows.
+TEST(JpegDecodeLimits, MemoryLimitStopsTheDecoding)
+{
+    std::vector<unsigned char> data = encode(512, 512, 1, JCS_GRAYSCALE, true, false, [](int x, int y, int) { return (x ^ y) % 256; });
+    kld::jpeg::JpegLimits limits;
+    limits.maxMemory = 256 << 10;
+    kld::jpeg::JpegResult r = decodeJpeg(data.data(), data.size(), limits);
+    EXPECT_EQ(r.stop, kld::jpeg::JpegStop::Memory);
+    EXPECT_TRUE(r.image.isNull());
+    limits.maxMemory = 4 << 20;
+    r = decodeJpeg(data.data(), data.size(), limits);
+    EXPECT_EQ(r.stop, kld::jpeg::JpegStop::None);
+    limits.maxPixels = 512 * 512 - 1;
+    r = decodeJpeg(data.data(), data.size(), limits);
+    EXPECT_EQ(r.stop, kld::jpeg::JpegStop::Pixels);
+    // Damaged data is no budget's doing.
+    data.resize(data.size() / 2);
+    EXPECT_EQ(decodeJpeg(data.data(), data.size(), kld::jpeg::JpegLimits{}).stop, kld::jpeg::JpegStop::Damaged);
+}
+
 TEST(JpegDecode, CmykComesOutAsRgb)
 {
     // Full cyan ink, no other ink: a cyan picture. Plain CMYK (0 = no ink).
