@@ -23,6 +23,7 @@ endfunction()
 # once), at -O1 (the code under test keeps the build's own level), and with its
 # common headers precompiled.
 function(kld_quick_test_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${target} PRIVATE -O1)
   if(ARGN)
     target_precompile_headers(${target} PRIVATE ${ARGN})

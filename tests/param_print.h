@@ -190,6 +190,13 @@ void value(const T& v, std::ostream* os)
 
 } // namespace rowprint
 
+// The test name of a row that carries its own `name`.
+template <class Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& info)
+{
+    return info.param.name;
+}
+
 template <std::size_t N = 0, class T>
 void printRow(const T& row, std::ostream* os)
 {

@@ -116,15 +116,15 @@ void PrintTo(const FaultRow& row, std::ostream* os)
         << (row.left == Left::Old ? "old" : "new") << "}";
 }
 
-std::string bytesOf(size_t n, char first)
+std::string patternBytes(size_t n, char first)
 {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + static_cast<char>(i % 50));
     return s;
 }
 
-const std::string kOld = bytesOf(148, ' ');
-const std::string kNew = bytesOf(148, 'A');
+const std::string kOldBytes = patternBytes(148, ' ');
+const std::string kNewBytes = patternBytes(148, 'A');
 
 std::string content(const std::string& p)
 {
@@ -149,7 +149,7 @@ TEST_P(SaveFaults, OldOrNewFileWholeAndNoTemporaryFile)
 {
     const FaultRow& row = GetParam();
     kldtest::ScratchDir dir;
-    const std::string target = dir.write("Held.kld", kOld);
+    const std::string target = dir.write("Held.kld", kOldBytes);
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     kld::SaveOptions options;
     options.recordSize = 4;
@@ -162,7 +162,7 @@ TEST_P(SaveFaults, OldOrNewFileWholeAndNoTemporaryFile)
             FaultDevice device(row.step, row.fault, row.step == SaveStep::Write ? 2 : 1);
             options.device = &device;
             try {
-                kld::writeFileAtomically(target, kNew, options);
+                kld::writeFileAtomically(target, kNewBytes, options);
             } catch (...) {
                 ::_exit(2);
             }
@@ -171,21 +171,21 @@ TEST_P(SaveFaults, OldOrNewFileWholeAndNoTemporaryFile)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ran past the step";
-        EXPECT_EQ(content(target), row.left == Left::Old ? kOld : kNew);
+        EXPECT_EQ(content(target), row.left == Left::Old ? kOldBytes : kNewBytes);
         // What the killed save left is cleared by the next save of that file.
-        kld::writeFileAtomically(target, kNew, options);
-        EXPECT_EQ(content(target), kNew);
+        kld::writeFileAtomically(target, kNewBytes, options);
+        EXPECT_EQ(content(target), kNewBytes);
     } else {
         FaultDevice device(row.step, row.fault, row.step == SaveStep::Write ? 2 : 1);
         options.device = &device;
         try {
-            kld::writeFileAtomically(target, kNew, options);
+            kld::writeFileAtomically(target, kNewBytes, options);
             ADD_FAILURE() << "the failure was not reported";
         } catch (const kld::InOutError& e) {
             EXPECT_EQ(e.code(), row.code);
             EXPECT_EQ(std::string(e.what()), kld::ioErrorText(row.code));
         }
-        EXPECT_EQ(content(target), row.left == Left::Old ? kOld : kNew);
+        EXPECT_EQ(content(target), row.left == Left::Old ? kOldBytes : kNewBytes);
     }
     EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"Held.kld"});
     struct stat st {};
@@ -221,13 +221,13 @@ TEST_P(SavePairFaults, BothOldUntilTheRenames)
 {
     const PairRow& row = GetParam();
     kldtest::ScratchDir dir;
-    const std::string kld = dir.write("Held.kld", kOld);
+    const std::string kld = dir.write("Held.kld", kOldBytes);
     const std::string tkl = dir.write("Held.tkl", "alte Talente");
     FaultDevice device(row.step, Fault::Eio, row.at);
-    std::vector<kld::FileToSave> files{{kld, kNew, {}}, {tkl, "neue Talente", {}}};
+    std::vector<kld::FileToSave> files{{kld, kNewBytes, {}}, {tkl, "neue Talente", {}}};
     for (auto& f : files) f.options.device = &device;
     EXPECT_THROW(kld::writeFilesAtomically(files), kld::InOutError);
-    EXPECT_EQ(content(kld), row.hero == Left::Old ? kOld : kNew);
+    EXPECT_EQ(content(kld), row.hero == Left::Old ? kOldBytes : kNewBytes);
     EXPECT_EQ(content(tkl), row.talents == Left::Old ? "alte Talente" : "neue Talente");
     EXPECT_EQ(entries(dir.path("")), (std::set<std::string>{"Held.kld", "Held.tkl"}));
 }
@@ -247,8 +247,8 @@ TEST(SaveFileModes, PrivateFilesAreTheOwnersAlone)
     const mode_t oldMask = ::umask(022);
     kld::SaveOptions priv;
     priv.privateFile = true;
-    kld::writeFileAtomically(dir.path("liste.txt"), kNew, priv);
-    kld::writeFileAtomically(dir.path("Held.kld"), kNew, 4);
+    kld::writeFileAtomically(dir.path("liste.txt"), kNewBytes, priv);
+    kld::writeFileAtomically(dir.path("Held.kld"), kNewBytes, 4);
     ::umask(oldMask);
     struct stat st {};
     ASSERT_EQ(::stat(dir.path("liste.txt").c_str(), &st), 0);
@@ -262,8 +262,8 @@ TEST(SaveFileNames, LongestNameIsSaved)
 {
     kldtest::ScratchDir dir;
     const std::string name = std::string(251, 'h') + ".kld";
-    kld::writeFileAtomically(dir.path(name), kNew, 4);
-    EXPECT_EQ(content(dir.path(name)), kNew);
+    kld::writeFileAtomically(dir.path(name), kNewBytes, 4);
+    EXPECT_EQ(content(dir.path(name)), kNewBytes);
     EXPECT_EQ(entries(dir.path("")), std::set<std::string>{name});
 }
 
@@ -281,7 +281,7 @@ TEST(SaveFileLeftovers, OnlyThoseOfEndedProgramsAreRemoved)
     const std::string running = kld::temporarySaveName(target, static_cast<long>(::getppid()));
     const std::string other = kld::temporarySaveName(dir.path("Andere.kld"), child);
     for (const std::string& p : {ended, running, other}) dir.write(p.substr(p.rfind('/') + 1), "x");
-    kld::writeFileAtomically(target, kNew, 4);
+    kld::writeFileAtomically(target, kNewBytes, 4);
     EXPECT_EQ(entries(dir.path("")),
               (std::set<std::string>{"Held.kld", running.substr(running.rfind('/') + 1),
                                      other.substr(other.rfind('/') + 1)}));

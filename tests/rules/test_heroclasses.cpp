@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
+constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 
 struct ZakCase {
     const char* name;
@@ -34,9 +34,9 @@ const ZakCase kZakCases[] = {
     {"zwergNomaden40", 40, false},
     {"pastList41", 41, false},
     {"large", 1000, false},
-    {"int32Max", kMax, false},
+    {"int32Max", kInt32Max, false},
     {"minusTwo", -2, false},
-    {"int32Min", kMin, false},
+    {"int32Min", kInt32Min, false},
 };
 
 class ZakTest : public ::testing::TestWithParam<ZakCase> {};
@@ -78,9 +78,9 @@ const CommentCase kCommentCases[] = {
     {"zwerg39", 39, "Rasenschmuck!"},
     {"zwergNomaden40", 40, "Rasenschmuck!"},
     {"pastList41", 41, "Rasenschmuck!"},
-    {"int32Max", kMax, "Rasenschmuck!"},
+    {"int32Max", kInt32Max, "Rasenschmuck!"},
     {"none", -1, "Kommentar..."},
-    {"int32Min", kMin, "Kommentar..."},
+    {"int32Min", kInt32Min, "Kommentar..."},
 };
 
 class CommentTest : public ::testing::TestWithParam<CommentCase> {};

@@ -57,11 +57,7 @@ using kld::rtf::Document;
 using kld::rtf::Paragraph;
 using kld::rtf::Rgb;
 
-template <class Row>
-std::string rowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
+using kldtest::rowName;
 
 // The run whose text contains probe, or nullptr.
 const kld::rtf::Run* findRun(const Document& d, std::string_view probe)

@@ -19,11 +19,7 @@ using kld::rtf::Document;
 using kld::rtf::LineSpacing;
 using kld::rtf::Paragraph;
 
-template <class Row>
-std::string rowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
+using kldtest::rowName;
 
 const Paragraph* findParagraph(const Document& d, std::string_view probe)
 {
@@ -174,14 +170,14 @@ void PrintTo(const CellText& c, std::ostream* os)
     *os << "{'" << c.text << "' t" << c.table << " r" << c.row << " c" << c.cell << "}";
 }
 
-struct TableRow {
+struct TableShape {
     const char* name;
     std::string_view rtf;
     std::vector<CellText> paragraphs;
     std::vector<int> cellCounts;  // of the first table's rows
 };
 
-const TableRow kTableRows[] = {
+const TableShape kTableShapes[] = {
     {"twoByTwo",
      R"({\rtf1\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell\row\trowd\cellx1000\cellx2000\pard\intbl c\cell d\cell\row\pard e\par})",
      {{"a", 0, 0, 0}, {"b", 0, 0, 1}, {"c", 0, 1, 0}, {"d", 0, 1, 1}, {"e", -1, 0, 0}},
@@ -216,11 +212,11 @@ const TableRow kTableRows[] = {
      {2}},
 };
 
-class RtfTableRead : public testing::TestWithParam<TableRow> {};
+class RtfTableRead : public testing::TestWithParam<TableShape> {};
 
 TEST_P(RtfTableRead, PutsParagraphsIntoCells)
 {
-    const TableRow& row = GetParam();
+    const TableShape& row = GetParam();
     const Document d = kld::rtf::parse(row.rtf);
     std::vector<CellText> got;
     for (const auto& p : d.paragraphs) got.push_back({p.text(), p.table, p.table < 0 ? 0 : p.row, p.table < 0 ? 0 : p.cell});
@@ -231,8 +227,8 @@ TEST_P(RtfTableRead, PutsParagraphsIntoCells)
     EXPECT_EQ(counts, row.cellCounts);
 }
 
-void PrintTo(const TableRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
-INSTANTIATE_TEST_SUITE_P(Table, RtfTableRead, testing::ValuesIn(kTableRows), rowName<TableRow>);
+void PrintTo(const TableShape& row, std::ostream* os) { ::kldtest::printRow(row, os); }
+INSTANTIATE_TEST_SUITE_P(Table, RtfTableRead, testing::ValuesIn(kTableShapes), rowName<TableShape>);
 
 TEST(RtfTableRead, CellsBeyondTheLimitShareTheLastCell)
 {

@@ -17,7 +17,7 @@ using kldtest::runTool;
 using kldtest::ScratchDir;
 
 // A talent list in the program's format, with the names the test looks for.
-const char* const kGroups[] = {"Kampftalente", "Körpertalente", "Gesellschaftstalente",
+const char* const kTalentGroups[] = {"Kampftalente", "Körpertalente", "Gesellschaftstalente",
                                "Naturtalente", "Wissenstalente", "Handwerkstalente"};
 const char* const kTalents[] = {
     "Schwertkampf", "Axtkampf", "Speerkampf", "Dolchkampf", "Bogenschießen", "Armbrust", "Raufen",
@@ -34,7 +34,7 @@ std::string talentList()
     std::string out = "#56\r\n";
     int t = 0;
     for (int g = 0; g < 6; ++g) {
-        out += std::string("*") + kGroups[g] + "\r\n";
+        out += std::string("*") + kTalentGroups[g] + "\r\n";
         for (int k = 0; k < kGroupSizes[g]; ++k) out += std::string(kTalents[t++]) + "\r\n";
     }
     return out;
@@ -103,7 +103,7 @@ TEST_F(PdfSheet, HoldsClassDerivedValuesAndTalents)
         {"ZAP", "660"},    {"MKZ", "50"}, {"BSP", "3"},        {"KKB", "2"},  {"2. VW", "3"},    {"Anz. AW", "1"},
         {"Gewicht", "75"}, {"Geld", "100"}, {"RZ", "15 +15 +15 +15"}, {"Figur", "Normal"}};
     for (const auto& [caption, value] : derived) EXPECT_TRUE(shows(t, caption, value)) << caption << " " << value;
-    for (const char* g : kGroups) EXPECT_NE(t.find(g), std::string::npos) << g;
+    for (const char* g : kTalentGroups) EXPECT_NE(t.find(g), std::string::npos) << g;
     for (int i = 0; i < 50; ++i) EXPECT_TRUE(shows(t, kTalents[i], std::to_string(i + 1))) << kTalents[i];
 }
 
