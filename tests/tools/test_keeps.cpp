@@ -185,6 +185,22 @@ const StraceRow kStrace[] = {
 
 class StraceFaults : public ::testing::TestWithParam<StraceRow> {};
 
+// AddressSanitizer's run-time makes write calls of its own (through a pipe, to
+// probe memory) before the program's first one, and a failure injected there
+// stops it in a check of its own. strace cannot tell those calls apart, so the
+// write rows run in the build without sanitizers only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerWrites = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerWrites = true;
+#else
+constexpr bool kSanitizerWrites = false;
+#endif
+#else
+constexpr bool kSanitizerWrites = false;
+#endif
+
 TEST_P(StraceFaults, ExitThreeOldFileWholeNoTemporaryFile)
 {
     const StraceRow& row = GetParam();
@@ -209,6 +225,8 @@ TEST_P(StraceFaults, ExitThreeOldFileWholeNoTemporaryFile)
     }
     const std::string old = content(target);
     const std::string syscall = std::string(row.inject).substr(0, std::string(row.inject).find(':'));
+    if (kSanitizerWrites && syscall == "write")
+        GTEST_SKIP() << "the sanitizer's own write calls would take the injected failure";
 
     QProcess p;
     // A leak check at the end would trace the program itself, which strace
