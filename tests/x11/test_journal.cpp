@@ -52,9 +52,11 @@ protected:
         waitFor(
             [&] {
                 QProcess search;
-                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--pid"), pid, QStringLiteral("--name"),
-                                                         QStringLiteral("Vuravurivuvuv")});
+                // --all: by default xdotool lists the windows that meet any
+                // one of the conditions, which names another program's window too.
+                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                                                         QStringLiteral("--name"), QStringLiteral("Vuravurivuvuv")});
                 search.waitForFinished(5000);
                 id = QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
                 return !id.isEmpty();
@@ -71,8 +73,7 @@ protected:
     static bool focus(const QString& id)
     {
         activateWindowId(id);
-        return waitFor([&] { return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == id; },
-                       3000);
+        return waitFor([&] { return inputFocusOnServer() == id; }, 3000);
     }
     QProcess& program(size_t i) { return *m_programs.at(i); }
 
@@ -152,7 +153,7 @@ TEST_F(Journal, TwoProgramsKeepSeparateJournals)
         ASSERT_TRUE(hero.open(QIODevice::WriteOnly));
         hero.write(QByteArray(148, '\0'));
     }
-    startProgram({dir("kld/Null.kld")});
+    const QString second = startProgram({dir("kld/Null.kld")});
     ASSERT_TRUE(waitFor([&] { return someJournalHolds("21") && someJournalHolds("0"); }, 5000)) << [&] {
         std::string held;
         for (const auto& [path, record] : journals())
@@ -162,8 +163,13 @@ TEST_F(Journal, TwoProgramsKeepSeparateJournals)
     EXPECT_EQ(journals().size(), 2u);
     EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 2);
 
-    keyElsewhere(QStringLiteral("alt+F4")); // the window manager closes the active window
-    ASSERT_TRUE(waitFor([&] { return program(1).state() == QProcess::NotRunning; }, 10000));
+    // The window manager closes the second window, as its close button does;
+    // asked directly, not by a key that would go to whichever window has the
+    // keyboard at that moment.
+    ASSERT_FALSE(second.isEmpty());
+    closeWindowId(second);
+    ASSERT_TRUE(waitFor([&] { return program(1).state() == QProcess::NotRunning; }, 10000))
+        << "the second program still runs; the first one " << (program(0).state() == QProcess::NotRunning ? "ended" : "runs");
     EXPECT_EQ(program(1).exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program(1).exitCode(), 0);
     EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 1);

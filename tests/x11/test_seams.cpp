@@ -123,10 +123,9 @@ public:
         m_process.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("kld-seams-other"),
                                                      QStringLiteral("Ein anderes Programm")});
         m_process.waitForStarted();
-        id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                             QStringLiteral("--name"), QStringLiteral("kld-seams-other")})
-                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                 .value(0);
+        // Once the window manager lists the window it has taken it in and
+        // follows a request to activate it.
+        id = windowIdByTitle(QStringLiteral("kld-seams-other"));
     }
     ~OtherProgram()
     {
@@ -140,10 +139,10 @@ private:
 };
 
 // The window the X server gives the keyboard to, as the window manager sees it.
-QString activeWindowId()
-{
-    return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
-}
+// Read over the test's own connection: while the window manager hands the
+// activation from a closing window to the next, no window is active, which
+// "xdotool getactivewindow" reports as an error.
+QString activeWindowId() { return activeWindowOnServer(); }
 
 struct SecondaryWindow {
     const char* name;
@@ -169,7 +168,7 @@ TEST_P(FocusAfterClosing, MainWindowIsActiveAgain)
     }
     OtherProgram other;
     ASSERT_FALSE(other.id.isEmpty());
-    activateWindowId(other.id);
+    ASSERT_TRUE(activateWindowId(other.id)) << "the other program's window did not become active";
     ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }));
     ASSERT_TRUE(activate(window));
 

@@ -173,6 +173,24 @@ QString windowIdByTitle(const QString& title, int milliseconds)
     return found ? QString::number(found) : QString();
 }
 
+QString activeWindowOnServer()
+{
+    if (!connected()) return {};
+    return QString::number(xserver::activeWindow());
+}
+
+QString inputFocusOnServer()
+{
+    if (!connected()) return {};
+    return QString::number(xserver::inputFocus());
+}
+
+void closeWindowId(const QString& id)
+{
+    if (!connected()) return;
+    xserver::requestClose(id.toUInt());
+}
+
 void clickAt(QWidget* w, QPoint point)
 {
     if (!connected()) return;

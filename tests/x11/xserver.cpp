@@ -212,6 +212,28 @@ void requestActivation(std::uint32_t window)
     XFlush(dpy);
 }
 
+void requestClose(std::uint32_t window)
+{
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = atom("_NET_CLOSE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // from a pager
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy);
+}
+
+std::uint32_t inputFocus()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return static_cast<std::uint32_t>(focus);
+}
+
 namespace {
 std::vector<unsigned long> windowsOf(Window w, const char* property)
 {
