@@ -17,6 +17,9 @@ if [ "${1:-run}" = test ]; then
   packages+=(xvfb openbox xdotool x11-utils libxtst-dev)
   # The clipboard read back in the desktop tests ("Als Text kopieren").
   packages+=(xclip)
+  # The windows natively on Wayland (tests/wayland): a headless weston and Qt's
+  # Wayland platform.
+  packages+=(weston qt6-wayland)
 fi
 
 missing=()

@@ -204,12 +204,9 @@ void TForm::takeOwnFrameIfNeeded()
     // one keeps the size of its content as it had it inside Qt's frame.
     if (minimumSize() != maximumSize())
         resize(width() + 2 * OwnFrame::kBorder, height() + OwnFrame::kTitleHeight + OwnFrame::kBorder);
-    // Qt 6.4 decides on its frame only when it creates the native window, so
-    // the window is created anew without it.
-    QMainWindow::setVisible(false);
-    destroy();
+    // Frameless: Qt makes the native window anew, without its frame, and shows
+    // it again.
     applyFlags();
-    QMainWindow::setVisible(true);
 }
 
 void TForm::closeEvent(QCloseEvent* event)

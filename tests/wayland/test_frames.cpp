@@ -34,6 +34,10 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000)
     return true;
 }
 
+// Whether the compositor draws the frames (sway, through run_sway.sh) rather
+// than leaving them to the program (weston, through run_wayland.sh).
+bool serverFrames() { return qgetenv("KLD_WAYLAND_SERVER_FRAMES") == "1"; }
+
 // The compositor has configured the window and shows its content.
 bool mapped(vcl::TForm* w) { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
 
@@ -47,13 +51,20 @@ void screenshot(const char* name)
     for (int i = 0; i < 5; ++i) QTest::qWait(100); // the compositor draws the last frame
     QProcess shot;
     shot.setWorkingDirectory(QString::fromLocal8Bit(dir));
+    QDir d(QString::fromLocal8Bit(dir));
+    const QString file = QStringLiteral("%1-%2.png").arg(serverFrames() ? QLatin1String("sway") : QLatin1String("weston"),
+                                                         QLatin1String(name));
+    if (serverFrames()) { // sway: grim takes the picture
+        shot.start(QStringLiteral("grim"), {d.filePath(file)});
+        ASSERT_TRUE(shot.waitForFinished(10000));
+        return;
+    }
     shot.start(QStringLiteral("weston-screenshooter"), {});
     ASSERT_TRUE(shot.waitForFinished(10000));
-    QDir d(QString::fromLocal8Bit(dir));
     const QStringList taken = d.entryList({QStringLiteral("wayland-screenshot-*.png")}, QDir::Files, QDir::Time);
     ASSERT_FALSE(taken.isEmpty()) << "weston-screenshooter saved nothing";
-    d.remove(QStringLiteral("weston-%1.png").arg(QLatin1String(name)));
-    d.rename(taken.first(), QStringLiteral("weston-%1.png").arg(QLatin1String(name)));
+    d.remove(file);
+    d.rename(taken.first(), file);
 }
 
 struct WindowCase {
@@ -73,6 +84,12 @@ TEST_P(WaylandFrames, MapsWithAFrameThatCannotMaximize)
     ASSERT_TRUE(waitFor([&] { return mapped(w); })) << "the window did not map";
     screenshot(GetParam().name);
 
+    if (serverFrames()) {
+        // The compositor's frame: Qt draws none, and neither does the window.
+        EXPECT_EQ(w->ownFrame(), nullptr);
+        EXPECT_EQ(w->windowHandle()->frameMargins(), QMargins());
+        return;
+    }
     if (!GetParam().ownFrame) {
         // A window that may be maximized keeps Qt's frame with its buttons.
         EXPECT_EQ(w->ownFrame(), nullptr);
@@ -135,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 // talents window the content size it would have inside Qt's frame.
 TEST_F(WaylandFrames, ContentKeepsItsSizeInsideTheOwnFrame)
 {
+    if (serverFrames()) GTEST_SKIP() << "the compositor draws the frames";
     start();
     ASSERT_TRUE(waitFor([&] { return mapped(f1); }));
     ASSERT_NE(f1->ownFrame(), nullptr);
@@ -157,6 +175,7 @@ TEST_F(WaylandFrames, ContentKeepsItsSizeInsideTheOwnFrame)
 // button does nothing.
 TEST_F(WaylandFrames, ButtonsActOnAClick)
 {
+    if (serverFrames()) GTEST_SKIP() << "the compositor draws the frames";
     start();
     ASSERT_TRUE(waitFor([&] { return mapped(f1); }));
     f1->Talente1->Click();
