@@ -175,16 +175,19 @@ void TForm::showEvent(QShowEvent* event)
 
 void TForm::setVisible(bool visible)
 {
-    // Read before Qt hides the window, which ends its activation.
-    const bool handOver = !visible && !m_isMain && isVisible() && isActiveWindow();
-    QMainWindow::setVisible(visible);
-    if (visible) takeOwnFrameIfNeeded();
-    if (!handOver || !Application) return;
     // Left to itself, the window manager gives the keyboard to the window that
     // had it before, which may be another program's: the next Enter would go
-    // there. The main window takes it, as it does on Windows.
-    TForm* main = Application->MainForm();
+    // there. The main window takes it, as it does on Windows. It is asked for
+    // before this window goes, so that the window manager hands the keyboard
+    // straight from this window to the main window; asked for afterwards, the
+    // other program's window would have it for a moment and take the release of
+    // the key that closed this window. Read before Qt hides the window, which
+    // ends its activation.
+    TForm* main = Application && !visible && !m_isMain && isVisible() && isActiveWindow() ? Application->MainForm()
+                                                                                          : nullptr;
     if (main && main != this && main->isVisible() && !main->isMinimized()) main->activateWindow();
+    QMainWindow::setVisible(visible);
+    if (visible) takeOwnFrameIfNeeded();
 }
 
 void TForm::takeOwnFrameIfNeeded()

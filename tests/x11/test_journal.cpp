@@ -217,19 +217,27 @@ TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
     }
     const QString window = startProgram({dir("kld/Alt.kld")});
     const QString pid = QString::number(program(0).processId());
+    // The program's visible windows: the main window, an open menu, a dialog.
     const auto windows = [&] {
         QProcess search;
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid});
         search.waitForFinished(5000);
-        return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+        return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     };
-    settle(500);
+    ASSERT_TRUE(focus(window)) << "the program's window did not get the keyboard";
     keyElsewhere(QStringLiteral("alt+d"));
-    settle(300);
+    ASSERT_TRUE(waitFor([&] { return windows().size() >= 2; }, 10000)) << "the menu did not open";
     keyElsewhere(QStringLiteral("Return")); // "&Speichern"
-    ASSERT_TRUE(waitFor([&] { return windows() >= 2; }, 10000)) << "the save dialog did not open";
-    settle(500);
+    // The menu counts as a window too, but never has the keyboard: the dialog
+    // is there once another window of the program has it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString focused = inputFocusOnServer();
+            return focused != window && windows().contains(focused);
+        },
+        10000))
+        << "the save dialog did not open or did not get the keyboard";
     // The dialog proposes the loaded hero's name, selected.
     keyElsewhere(QStringLiteral("ctrl+a"));
     typeElsewhere(dir("kld/Held.kld"));
