@@ -153,8 +153,9 @@ struct SecondaryWindow {
 class FocusAfterClosing : public Seams, public testing::WithParamInterface<SecondaryWindow> {};
 
 // Type or read in a secondary window, switch to another program and back,
-// close the window with its "&Exit": the main window is active again and the
-// next key goes to it.
+// close the window with its "&Exit": the main window is active again, the
+// other program's window never had the keyboard in between, and the next key
+// goes to the main window.
 TEST_P(FocusAfterClosing, MainWindowIsActiveAgain)
 {
     startOnDesktop();
@@ -171,12 +172,16 @@ TEST_P(FocusAfterClosing, MainWindowIsActiveAgain)
     ASSERT_TRUE(activateWindowId(other.id)) << "the other program's window did not become active";
     ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }));
     ASSERT_TRUE(activate(window));
+    watchFocus(other.id);
 
     key("alt+e");
     ASSERT_TRUE(waitFor([&] { return !window->isVisible(); })) << "\"&Exit\" did not close the window";
     EXPECT_TRUE(waitFor([&] { return f1->isActiveWindow(); })) << "the main window did not become active";
     EXPECT_TRUE(waitFor([&] { return activeWindowId() == QString::number(f1->winId()); }))
         << "the window manager gave the keyboard to " << activeWindowId().toStdString();
+    // Straight from the closed window to the main window: the other program,
+    // which had the keyboard before, never gets it in between.
+    EXPECT_EQ(focusIns(other.id), 0) << "the other program's window had the keyboard for a moment";
 
     // The next key reaches the main window: Esc rolls new values.
     f1->aussk->SetText("");

@@ -185,6 +185,18 @@ QString inputFocusOnServer()
     return QString::number(xserver::inputFocus());
 }
 
+void watchFocus(const QString& id)
+{
+    if (!connected()) return;
+    xserver::watchFocus(id.toUInt());
+}
+
+int focusIns(const QString& id)
+{
+    if (!connected()) return 0;
+    return xserver::focusIns(id.toUInt());
+}
+
 void closeWindowId(const QString& id)
 {
     if (!connected()) return;

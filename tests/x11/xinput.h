@@ -35,6 +35,10 @@ QString windowIdByTitle(const QString& title, int milliseconds = 10000);
 // there is for a moment while the window manager hands the activation on.
 QString activeWindowOnServer();
 QString inputFocusOnServer();
+// Counts the times a window (of any program) gets the keyboard, from the call
+// of watchFocus() on; focusIns() includes every change the server has made so far.
+void watchFocus(const QString& id);
+int focusIns(const QString& id);
 // Asks the window manager to close a window (of any program), as its close
 // button does.
 void closeWindowId(const QString& id);

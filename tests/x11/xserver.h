@@ -43,6 +43,10 @@ void requestClose(std::uint32_t window);
 std::uint32_t activeWindow();
 // The window that has the keyboard (0 when none, 1 when it follows the pointer).
 std::uint32_t inputFocus();
+// Counts the times a window (of any program) gets the keyboard from now on;
+// focusIns() gives the count up to every event the server has sent so far.
+void watchFocus(std::uint32_t window);
+int focusIns(std::uint32_t window);
 // The top-level windows the window manager manages and the title of one.
 std::vector<std::uint32_t> clientList();
 std::string windowTitle(std::uint32_t window);
