@@ -95,6 +95,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/kld-zurez")
 # (the fixed texts of the windows are laid out for its widths), and Qt's German
 # texts for the file dialogs and standard buttons.
 set(KLD_DEB_DEPENDS "fonts-liberation, qt6-translations-l10n")
+# Qt's Wayland platform only suggested: without it the program runs through
+# XWayland, where the desktop draws the frames as on X11 and the focus and
+# activation behave as the desktop tests check them; with it the program runs
+# natively and draws the frame of a window without a maximize button itself.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 find_program(KLD_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KLD_DPKG_SHLIBDEPS)
   # dpkg-shlibdeps adds the libraries the programs really link.

@@ -20,6 +20,9 @@ if [ "${1:-run}" = test ]; then
   # The fault table of kldsheet's saves: failing system calls injected from
   # outside (strace -e inject); GNOME's privacy switch for recent files.
   packages+=(strace gsettings-desktop-schemas)
+  # The windows natively on Wayland (tests/wayland): a headless weston and Qt's
+  # Wayland platform.
+  packages+=(weston qt6-wayland)
 fi
 
 missing=()

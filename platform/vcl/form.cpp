@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/vcl/accessibility.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/controls.h"
+#include "platform/vcl/ownframe.h"
 
 namespace vcl {
 
@@ -107,6 +109,9 @@ void TForm::applyFlags()
         if (!m_noMaximize) f |= Qt::WindowMaximizeButtonHint;
         break;
     }
+    // Qt drops the frameless hint beside any button hint; the own frame draws
+    // the buttons from the border style instead.
+    if (m_ownFrame) f = (f & Qt::WindowType_Mask) | Qt::FramelessWindowHint;
     if (m_stayOnTop) f |= Qt::WindowStaysOnTopHint;
     const bool wasVisible = isVisible();
     setWindowFlags(f);
@@ -170,16 +175,42 @@ void TForm::showEvent(QShowEvent* event)
 
 void TForm::setVisible(bool visible)
 {
-    // Read before Qt hides the window, which ends its activation.
-    const bool handOver = !visible && !m_isMain && isVisible() && isActiveWindow();
-    if (visible != isVisible()) m_shownBy = visible ? runningStep() : 0;
-    QMainWindow::setVisible(visible);
-    if (!handOver || !Application) return;
     // Left to itself, the window manager gives the keyboard to the window that
     // had it before, which may be another program's: the next Enter would go
-    // there. The main window takes it, as it does on Windows.
-    TForm* main = Application->MainForm();
+    // there. The main window takes it, as it does on Windows. It is asked for
+    // before this window goes, so that the window manager hands the keyboard
+    // straight from this window to the main window; asked for afterwards, the
+    // other program's window would have it for a moment and take the release of
+    // the key that closed this window. Read before Qt hides the window, which
+    // ends its activation.
+    TForm* main = Application && !visible && !m_isMain && isVisible() && isActiveWindow() ? Application->MainForm()
+                                                                                          : nullptr;
     if (main && main != this && main->isVisible() && !main->isMinimized()) main->activateWindow();
+    if (visible != isVisible()) m_shownBy = visible ? runningStep() : 0;
+    QMainWindow::setVisible(visible);
+    if (visible) takeOwnFrameIfNeeded();
+}
+
+void TForm::takeOwnFrameIfNeeded()
+{
+    if (m_ownFrame || (windowFlags() & Qt::WindowMaximizeButtonHint)) return;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    // Qt's frame on Wayland exists from the moment the window is shown when the
+    // compositor leaves the frame to the program; with server-side frames its
+    // margins stay empty. Qt's frame offers a maximize button to every window,
+    // so a window without one draws its frame itself. This happens before the
+    // window's first picture reaches the screen.
+    const QWindow* handle = windowHandle();
+    if (!handle || handle->frameMargins().top() <= 0) return;
+    m_ownFrame = new OwnFrame(this, m_border != TBorderStyle::Dialog);
+    setContentsMargins(OwnFrame::kBorder, OwnFrame::kTitleHeight, OwnFrame::kBorder, OwnFrame::kBorder);
+    // A window of fixed size grows by the frame through its layout; a sizeable
+    // one keeps the size of its content as it had it inside Qt's frame.
+    if (minimumSize() != maximumSize())
+        resize(width() + 2 * OwnFrame::kBorder, height() + OwnFrame::kTitleHeight + OwnFrame::kBorder);
+    // Frameless: Qt makes the native window anew, without its frame, and shows
+    // it again.
+    applyFlags();
 }
 
 void TForm::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@ class QMenuBar;
 namespace vcl {
 
 class TButton;
+class OwnFrame;
 
 enum class TBorderStyle { Single, Dialog, Sizeable };
 
@@ -66,6 +67,9 @@ public:
     void DoCreate();
     void setMainForm(bool isMain) { m_isMain = isMain; }
     bool isMainForm() const { return m_isMain; }
+    // The frame the window draws itself (see ownframe.h); nullptr while the
+    // window system or Qt draws it.
+    OwnFrame* ownFrame() const { return m_ownFrame; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +79,7 @@ protected:
 
 private:
     void applyFlags();
+    void takeOwnFrameIfNeeded();
     QWidget* m_client = nullptr;
     TBorderStyle m_border = TBorderStyle::Sizeable;
     bool m_noMaximize = false;
@@ -92,6 +97,7 @@ private:
     std::vector<QWidget*> m_clientAligned;
     TButton* m_default = nullptr;
     TButton* m_cancel = nullptr;
+    OwnFrame* m_ownFrame = nullptr;
 };
 
 } // namespace vcl

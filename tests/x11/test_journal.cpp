@@ -54,9 +54,11 @@ protected:
         waitFor(
             [&] {
                 QProcess search;
-                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--pid"), pid, QStringLiteral("--name"),
-                                                         QStringLiteral("Vuravurivuvuv")});
+                // --all: by default xdotool lists the windows that meet any
+                // one of the conditions, which names another program's window too.
+                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                                                         QStringLiteral("--name"), QStringLiteral("Vuravurivuvuv")});
                 search.waitForFinished(5000);
                 id = QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
                 return !id.isEmpty();
@@ -73,8 +75,7 @@ protected:
     static bool focus(const QString& id)
     {
         activateWindowId(id);
-        return waitFor([&] { return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == id; },
-                       3000);
+        return waitFor([&] { return inputFocusOnServer() == id; }, 3000);
     }
     QProcess& program(size_t i) { return *m_programs.at(i); }
 
@@ -154,7 +155,7 @@ TEST_F(Journal, TwoProgramsKeepSeparateJournals)
         ASSERT_TRUE(hero.open(QIODevice::WriteOnly));
         hero.write(QByteArray(148, '\0'));
     }
-    startProgram({dir("kld/Null.kld")});
+    const QString second = startProgram({dir("kld/Null.kld")});
     ASSERT_TRUE(waitFor([&] { return someJournalHolds("21") && someJournalHolds("0"); }, 5000)) << [&] {
         std::string held;
         for (const auto& [path, record] : journals())
@@ -164,8 +165,13 @@ TEST_F(Journal, TwoProgramsKeepSeparateJournals)
     EXPECT_EQ(journals().size(), 2u);
     EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 2);
 
-    keyElsewhere(QStringLiteral("alt+F4")); // the window manager closes the active window
-    ASSERT_TRUE(waitFor([&] { return program(1).state() == QProcess::NotRunning; }, 10000));
+    // The window manager closes the second window, as its close button does;
+    // asked directly, not by a key that would go to whichever window has the
+    // keyboard at that moment.
+    ASSERT_FALSE(second.isEmpty());
+    closeWindowId(second);
+    ASSERT_TRUE(waitFor([&] { return program(1).state() == QProcess::NotRunning; }, 10000))
+        << "the second program still runs; the first one " << (program(0).state() == QProcess::NotRunning ? "ended" : "runs");
     EXPECT_EQ(program(1).exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program(1).exitCode(), 0);
     EXPECT_EQ(QDir(stateDir()).entryList({QStringLiteral("*.lock")}, QDir::Files).size(), 1);
@@ -213,19 +219,27 @@ TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
     }
     const QString window = startProgram({dir("kld/Alt.kld")});
     const QString pid = QString::number(program(0).processId());
+    // The program's visible windows: the main window, an open menu, a dialog.
     const auto windows = [&] {
         QProcess search;
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid});
         search.waitForFinished(5000);
-        return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+        return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     };
-    settle(500);
+    ASSERT_TRUE(focus(window)) << "the program's window did not get the keyboard";
     keyElsewhere(QStringLiteral("alt+d"));
-    settle(300);
+    ASSERT_TRUE(waitFor([&] { return windows().size() >= 2; }, 10000)) << "the menu did not open";
     keyElsewhere(QStringLiteral("Return")); // "&Speichern"
-    ASSERT_TRUE(waitFor([&] { return windows() >= 2; }, 10000)) << "the save dialog did not open";
-    settle(500);
+    // The menu counts as a window too, but never has the keyboard: the dialog
+    // is there once another window of the program has it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString focused = inputFocusOnServer();
+            return focused != window && windows().contains(focused);
+        },
+        10000))
+        << "the save dialog did not open or did not get the keyboard";
     // The dialog proposes the loaded hero's name, selected.
     keyElsewhere(QStringLiteral("ctrl+a"));
     typeElsewhere(dir("kld/Held.kld"));

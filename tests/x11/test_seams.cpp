@@ -123,10 +123,9 @@ public:
         m_process.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("kld-seams-other"),
                                                      QStringLiteral("Ein anderes Programm")});
         m_process.waitForStarted();
-        id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                             QStringLiteral("--name"), QStringLiteral("kld-seams-other")})
-                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                 .value(0);
+        // Once the window manager lists the window it has taken it in and
+        // follows a request to activate it.
+        id = windowIdByTitle(QStringLiteral("kld-seams-other"));
     }
     ~OtherProgram()
     {
@@ -140,10 +139,10 @@ private:
 };
 
 // The window the X server gives the keyboard to, as the window manager sees it.
-QString activeWindowId()
-{
-    return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
-}
+// Read over the test's own connection: while the window manager hands the
+// activation from a closing window to the next, no window is active, which
+// "xdotool getactivewindow" reports as an error.
+QString activeWindowId() { return activeWindowOnServer(); }
 
 struct SecondaryWindow {
     const char* name;
@@ -154,8 +153,9 @@ struct SecondaryWindow {
 class FocusAfterClosing : public Seams, public testing::WithParamInterface<SecondaryWindow> {};
 
 // Type or read in a secondary window, switch to another program and back,
-// close the window with its "&Exit": the main window is active again and the
-// next key goes to it.
+// close the window with its "&Exit": the main window is active again, the
+// other program's window never had the keyboard in between, and the next key
+// goes to the main window.
 TEST_P(FocusAfterClosing, MainWindowIsActiveAgain)
 {
     startOnDesktop();
@@ -169,15 +169,19 @@ TEST_P(FocusAfterClosing, MainWindowIsActiveAgain)
     }
     OtherProgram other;
     ASSERT_FALSE(other.id.isEmpty());
-    activateWindowId(other.id);
+    ASSERT_TRUE(activateWindowId(other.id)) << "the other program's window did not become active";
     ASSERT_TRUE(waitFor([] { return QApplication::activeWindow() == nullptr; }));
     ASSERT_TRUE(activate(window));
+    watchFocus(other.id);
 
     key("alt+e");
     ASSERT_TRUE(waitFor([&] { return !window->isVisible(); })) << "\"&Exit\" did not close the window";
     EXPECT_TRUE(waitFor([&] { return f1->isActiveWindow(); })) << "the main window did not become active";
     EXPECT_TRUE(waitFor([&] { return activeWindowId() == QString::number(f1->winId()); }))
         << "the window manager gave the keyboard to " << activeWindowId().toStdString();
+    // Straight from the closed window to the main window: the other program,
+    // which had the keyboard before, never gets it in between.
+    EXPECT_EQ(focusIns(other.id), 0) << "the other program's window had the keyboard for a moment";
 
     // The next key reaches the main window: Esc rolls new values.
     f1->aussk->SetText("");

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include "x11/xserver.h"
 
@@ -67,8 +69,19 @@ void sendAndWait(const std::vector<xserver::KeyEvent>& events, const QString& wh
     int expected = counter().keyReleases(last);
     for (const auto& e : events)
         if (!e.press && e.keycode == last) ++expected;
+    // The window that has the keyboard as the keys go out. A key may close it
+    // (Alt+E on "&Exit"): the X server may let the program act on the press
+    // before it delivers the rest of the chord, and then the releases go to
+    // whatever has the keyboard after the window has gone, perhaps no window of
+    // this program. Once that window is hidden, nothing more will arrive.
+    const QPointer<QWindow> target = QGuiApplication::focusWindow();
+    const bool hadTarget = target != nullptr;
     xserver::sendKeys(events);
-    const bool arrived = waitFor([&] { return counter().keyReleases(last) >= expected; }, kInputBound);
+    const bool arrived = waitFor(
+        [&] {
+            return counter().keyReleases(last) >= expected || (hadTarget && (!target || !target->isVisible()));
+        },
+        kInputBound);
     xserver::restoreSpareKey();
     if (!arrived)
         ADD_FAILURE() << "the program did not receive the keys " << what.toStdString() << " within "
@@ -171,6 +184,36 @@ QString windowIdByTitle(const QString& title, int milliseconds)
         },
         milliseconds);
     return found ? QString::number(found) : QString();
+}
+
+QString activeWindowOnServer()
+{
+    if (!connected()) return {};
+    return QString::number(xserver::activeWindow());
+}
+
+QString inputFocusOnServer()
+{
+    if (!connected()) return {};
+    return QString::number(xserver::inputFocus());
+}
+
+void watchFocus(const QString& id)
+{
+    if (!connected()) return;
+    xserver::watchFocus(id.toUInt());
+}
+
+int focusIns(const QString& id)
+{
+    if (!connected()) return 0;
+    return xserver::focusIns(id.toUInt());
+}
+
+void closeWindowId(const QString& id)
+{
+    if (!connected()) return;
+    xserver::requestClose(id.toUInt());
 }
 
 void clickAt(QWidget* w, QPoint point)

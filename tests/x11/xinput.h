@@ -30,6 +30,18 @@ bool activateWindowId(const QString& id);
 // The id of a top-level window of any program with this title, waiting up to
 // the given time for it to appear; empty when none did.
 QString windowIdByTitle(const QString& title, int milliseconds = 10000);
+// The window the window manager names as active and the window that has the
+// keyboard, read over the test's own connection: "0" when there is none, as
+// there is for a moment while the window manager hands the activation on.
+QString activeWindowOnServer();
+QString inputFocusOnServer();
+// Counts the times a window (of any program) gets the keyboard, from the call
+// of watchFocus() on; focusIns() includes every change the server has made so far.
+void watchFocus(const QString& id);
+int focusIns(const QString& id);
+// Asks the window manager to close a window (of any program), as its close
+// button does.
+void closeWindowId(const QString& id);
 // Moves the mouse to a point of an element and clicks the left button there.
 void clickAt(QWidget* w, QPoint point);
 // Presses keys as xdotool names them ("Tab", "ctrl+a", "Down"): X key names,

@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <strings.h>
 
@@ -210,6 +211,62 @@ void requestActivation(std::uint32_t window)
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(dpy);
+}
+
+void requestClose(std::uint32_t window)
+{
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = atom("_NET_CLOSE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // from a pager
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy);
+}
+
+std::uint32_t inputFocus()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return static_cast<std::uint32_t>(focus);
+}
+
+namespace {
+std::map<std::uint32_t, int> focusInCounts;
+
+void readFocusEvents()
+{
+    XSync(dpy, False);
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        // Focus that moves for a keyboard grab (a menu) is no change of the window that has the keyboard.
+        if (e.type == FocusIn && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior &&
+            e.xfocus.detail != NotifyPointer) {
+            auto it = focusInCounts.find(static_cast<std::uint32_t>(e.xfocus.window));
+            if (it != focusInCounts.end()) ++it->second;
+        }
+    }
+}
+} // namespace
+
+void watchFocus(std::uint32_t window)
+{
+    readFocusEvents();
+    focusInCounts[window] = 0;
+    XSelectInput(dpy, window, FocusChangeMask);
+    XSync(dpy, False);
+}
+
+int focusIns(std::uint32_t window)
+{
+    readFocusEvents();
+    const auto it = focusInCounts.find(window);
+    return it == focusInCounts.end() ? 0 : it->second;
 }
 
 namespace {

@@ -37,8 +37,16 @@ void clickAt(int x, int y, unsigned button);
 
 // Asks the window manager to activate a top-level window, as a pager does.
 void requestActivation(std::uint32_t window);
+// Asks the window manager to close a top-level window, as its close button does.
+void requestClose(std::uint32_t window);
 // The window the window manager names as active (0 when none).
 std::uint32_t activeWindow();
+// The window that has the keyboard (0 when none, 1 when it follows the pointer).
+std::uint32_t inputFocus();
+// Counts the times a window (of any program) gets the keyboard from now on;
+// focusIns() gives the count up to every event the server has sent so far.
+void watchFocus(std::uint32_t window);
+int focusIns(std::uint32_t window);
 // The top-level windows the window manager manages and the title of one.
 std::vector<std::uint32_t> clientList();
 std::string windowTitle(std::uint32_t window);
