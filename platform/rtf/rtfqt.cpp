@@ -493,26 +493,25 @@ QTextTableCellFormat cellFormat(const CellKey& key, double dpi)
     if (!key.def) return f;
     const CellDef& c = *key.def;
     const auto brush = [](const Border& b) { return QBrush(b.color ? toColor(*b.color) : QColor(Qt::black)); };
-    if (const double w = borderWidth(c.top, dpi); w > 0) {
-        f.setTopBorder(w);
-        f.setTopBorderStyle(borderStyle(c.top));
-        f.setTopBorderBrush(brush(c.top));
-    }
-    if (const double w = borderWidth(c.left, dpi); w > 0) {
-        f.setLeftBorder(w);
-        f.setLeftBorderStyle(borderStyle(c.left));
-        f.setLeftBorderBrush(brush(c.left));
-    }
-    if (const double w = borderWidth(c.bottom, dpi); w > 0) {
-        f.setBottomBorder(w);
-        f.setBottomBorderStyle(borderStyle(c.bottom));
-        f.setBottomBorderBrush(brush(c.bottom));
-    }
-    if (const double w = borderWidth(c.right, dpi); w > 0) {
-        f.setRightBorder(w);
-        f.setRightBorderStyle(borderStyle(c.right));
-        f.setRightBorderBrush(brush(c.right));
-    }
+    // Each side as the file gives it: width, style and colour.
+    using Width = void (QTextTableCellFormat::*)(qreal);
+    using Style = void (QTextTableCellFormat::*)(QTextFrameFormat::BorderStyle);
+    using Brush = void (QTextTableCellFormat::*)(const QBrush&);
+    const auto side = [&](const Border& b, Width width, Style style, Brush color) {
+        if (const double w = borderWidth(b, dpi); w > 0) {
+            (f.*width)(w);
+            (f.*style)(borderStyle(b));
+            (f.*color)(brush(b));
+        }
+    };
+    side(c.top, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle,
+         &QTextTableCellFormat::setTopBorderBrush);
+    side(c.left, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle,
+         &QTextTableCellFormat::setLeftBorderBrush);
+    side(c.bottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle,
+         &QTextTableCellFormat::setBottomBorderBrush);
+    side(c.right, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle,
+         &QTextTableCellFormat::setRightBorderBrush);
     switch (c.verticalAlignment) {
     case VerticalAlignment::Top: break;
     case VerticalAlignment::Center: f.setVerticalAlignment(QTextCharFormat::AlignMiddle); break;
