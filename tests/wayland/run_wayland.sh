@@ -35,6 +35,10 @@ export WAYLAND_DISPLAY=wayland-kld
 export QT_QPA_PLATFORM=wayland
 # Qt's own frame, whatever the user's environment asks for.
 unset DISPLAY QT_WAYLAND_DECORATION QT_WAYLAND_DISABLE_WINDOWDECORATION
+# Under the address sanitizer: whole stacks for each allocation, so that a leak
+# report reaches Qt's frames above the system libraries (built without frame
+# pointers), which is where tests/lsan.supp names what Qt's Wayland platform keeps.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 set +e
 "$@"
 rc=$?
