@@ -593,6 +593,9 @@ TEST_F(History, JournalAndSheetsLeftBehind)
     newer.talents.talwerte[0] = 9;
     newer.talentBoxes.fill("0");
     newer.talentBoxes[0] = "9";
+    // The files behind the sheet come back with it: what the dialogs proposed.
+    newer.files.save = {path("kld/Alrik.kld"), 0};
+    newer.files.pdf = {path("kld/Alrik.pdf"), 0};
     writeFile("state/kld-zurez/journal-1-11.kldj", kld::journalBytes({1700000000, older}));
     writeFile("state/kld-zurez/journal-2-22.kldj", kld::journalBytes({1700003600, newer}));
     std::string damaged = kld::journalBytes({1700007200, newer});
