@@ -6,10 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 #include <QWindow>
 #include <functional>
 #include <string>
@@ -21,18 +19,6 @@ namespace kldtest {
 namespace {
 
 using Button = vcl::OwnFrame::Button;
-
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > milliseconds) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Whether the compositor draws the frames (sway, through run_sway.sh) rather
 // than leaving them to the program (weston, through run_wayland.sh).
@@ -79,9 +65,9 @@ class WaylandFrames : public ProgramTest, public testing::WithParamInterface<Win
 TEST_P(WaylandFrames, MapsWithAFrameThatCannotMaximize)
 {
     start();
-    ASSERT_TRUE(waitFor([&] { return mapped(f1); })) << "the main window did not map";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapped(f1); }, 10000)) << "the main window did not map";
     vcl::TForm* w = GetParam().open();
-    ASSERT_TRUE(waitFor([&] { return mapped(w); })) << "the window did not map";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapped(w); }, 10000)) << "the window did not map";
     screenshot(GetParam().name);
 
     if (serverFrames()) {
@@ -154,7 +140,7 @@ TEST_F(WaylandFrames, ContentKeepsItsSizeInsideTheOwnFrame)
 {
     if (serverFrames()) GTEST_SKIP() << "the compositor draws the frames";
     start();
-    ASSERT_TRUE(waitFor([&] { return mapped(f1); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapped(f1); }, 10000));
     ASSERT_NE(f1->ownFrame(), nullptr);
     EXPECT_EQ(f1->Client()->size(), QSize(733, 474));
     EXPECT_EQ(f1->height(), vcl::OwnFrame::kTitleHeight + f1->menuBar()->height() + 474 + vcl::OwnFrame::kBorder);
@@ -163,7 +149,7 @@ TEST_F(WaylandFrames, ContentKeepsItsSizeInsideTheOwnFrame)
     EXPECT_EQ(f1->minimumSize(), f1->maximumSize());
 
     f1->Talente1->Click();
-    ASSERT_TRUE(waitFor([&] { return mapped(Form3); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapped(Form3); }, 10000));
     ASSERT_NE(Form3->ownFrame(), nullptr);
     // 350 x 568 with a classic frame of 8 x 27 around it; the own frame lies inside.
     EXPECT_EQ(Form3->size(), QSize(350 - 8 + 2 * vcl::OwnFrame::kBorder,
@@ -177,9 +163,9 @@ TEST_F(WaylandFrames, ButtonsActOnAClick)
 {
     if (serverFrames()) GTEST_SKIP() << "the compositor draws the frames";
     start();
-    ASSERT_TRUE(waitFor([&] { return mapped(f1); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapped(f1); }, 10000));
     f1->Talente1->Click();
-    ASSERT_TRUE(waitFor([&] { return mapped(Form3); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapped(Form3); }, 10000));
     vcl::OwnFrame* frame = Form3->ownFrame();
     ASSERT_NE(frame, nullptr);
     const QRect close = frame->buttonRect(Button::Close);
@@ -187,11 +173,11 @@ TEST_F(WaylandFrames, ButtonsActOnAClick)
     QTest::mouseRelease(frame, Qt::LeftButton, {}, close.center() - QPoint(40, 0));
     EXPECT_TRUE(Form3->isVisible()) << "a press that left the button closed the window";
     QTest::mouseClick(frame, Qt::LeftButton, {}, close.center());
-    EXPECT_TRUE(waitFor([] { return !Form3->isVisible(); })) << "the close button did not close the window";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Form3->isVisible(); }, 10000)) << "the close button did not close the window";
     EXPECT_TRUE(f1->isVisible());
 
     QTest::mouseClick(f1->ownFrame(), Qt::LeftButton, {}, f1->ownFrame()->buttonRect(Button::Minimize).center());
-    EXPECT_TRUE(waitFor([&] { return f1->isMinimized(); })) << "the minimize button did not minimize";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f1->isMinimized(); }, 10000)) << "the minimize button did not minimize";
     EXPECT_TRUE(f1->isVisible());
 }
 
