@@ -19,7 +19,7 @@ std::string ioErrorText(int code)
     case 100: return "Versuch hinter dem Dateiende zu lesen";
     case 101: return "Zu wenig Speicherplatz";
     case 106: return "Ungültige numerische Eingabe";
-    default: return "E/A-Fehler " + std::to_string(code);
+    default: return "E/A-Fehler " + std::to_string(code > kSystemErrorBase ? code - kSystemErrorBase : code);
     }
 }
 
@@ -43,7 +43,7 @@ int ioCodeFromErrno(int err)
     case EDQUOT:
 #endif
     case EFBIG: return 101;
-    default: return err > 0 ? err : 5;
+    default: return err > 0 ? kSystemErrorBase + err : 5;
     }
 }
 

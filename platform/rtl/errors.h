@@ -40,10 +40,17 @@ public:
     using Error::Error;
 };
 
+// A system error without a number of its own above (a broken disk, EIO) has
+// the code kSystemErrorBase + its errno and is shown as "E/A-Fehler <errno>",
+// so that EIO (5) does not read as "Dateizugriff verweigert".
+inline constexpr int kSystemErrorBase = 1000;
+
 // The German text for an input/output error number.
 std::string ioErrorText(int code);
 
-// Maps a POSIX errno value to the error number the user sees.
+// Maps a POSIX errno value to the error number the user sees: no access (EACCES,
+// EPERM, a read-only file system) is 5, a full disk or quota (ENOSPC, EDQUOT) 101,
+// a bad name 3, and any other errno n kSystemErrorBase + n.
 int ioCodeFromErrno(int err);
 
 } // namespace kld

@@ -83,4 +83,16 @@ int32_t strictToInt(std::string_view text)
 
 std::string intToStr(int64_t value) { return std::to_string(value); }
 
+std::optional<int64_t> digitsValue(std::string_view text, size_t maxDigits)
+{
+    // Eighteen digits always fit in 64 signed bits.
+    if (text.empty() || text.size() > maxDigits || text.size() > 18) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 } // namespace kld

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-number conversions of entry-field texts and wrapping 32-bit arithmetic.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,11 @@ int32_t lenientToInt(std::string_view text);
 // and a decimal value must fit in 32 signed bits. Otherwise throws ConvertError
 // ("'%s' ist kein gültiger Integerwert").
 int32_t strictToInt(std::string_view text);
+
+// A text of ASCII digits "0" to "9" and nothing else, at most `maxDigits` of
+// them (at most 18), as its value; nothing for any other text ("", "+1", "1a",
+// "١").
+std::optional<int64_t> digitsValue(std::string_view text, size_t maxDigits);
 
 // Decimal text with a leading "-" for negatives.
 std::string intToStr(int64_t value);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/intconv.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rawfile.h"
 
@@ -17,14 +20,7 @@ namespace kld {
 
 int SaveDevice::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
-ssize_t SaveDevice::write(int fd, const void* data, size_t n)
-{
-    ssize_t w;
-    do {
-        w = ::write(fd, data, n);
-    } while (w < 0 && errno == EINTR);
-    return w;
-}
+ssize_t SaveDevice::write(int fd, const void* data, size_t n) { return ::write(fd, data, n); }
 
 int SaveDevice::flush(int fd) { return ::fsync(fd); }
 
@@ -32,14 +28,22 @@ int SaveDevice::close(int fd) { return ::close(fd); }
 
 int SaveDevice::rename(const char* from, const char* to) { return ::rename(from, to); }
 
+int SaveDevice::renameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    // A file system without that rename: a second name for the file is made
+    // only where the name is free, then the temporary name goes.
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
+}
+
 int SaveDevice::flushFolder(const char* folder)
 {
     const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
-    int r = ::fsync(fd);
-    // Some file systems cannot flush a folder at all; their renames are as
-    // safe as they get.
-    if (r != 0 && (errno == EINVAL || errno == ENOTSUP)) r = 0;
+    const int r = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     errno = err;
@@ -101,9 +105,58 @@ std::string folderForCalls(const std::string& path)
 
 constexpr const char* kTempEnd = ".kldneu";
 
-// The start of a target's temporary names: hidden, after the target's name, cut
-// so that a name at the system's limit of 255 bytes still gets one.
-std::string tempStart(const std::string& path) { return "." + baseName(path).substr(0, 200) + "."; }
+// The longest file name the systems take, in bytes.
+constexpr size_t kNameMax = 255;
+// The longest target name kept whole in its temporary name: room for the dot
+// before it and "." + a process number of up to 10 digits + ".kldneu" after it.
+constexpr size_t kWholeNameMax = kNameMax - 1 - 1 - 10 - 7;
+
+// FNV-1a, 64 bits: a number made of every byte of a name.
+uint64_t nameNumber(const std::string& name)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The start of a target's temporary names: hidden, after the target's name. A
+// name too long for that is cut, at the start of a character, and followed by
+// a number made of the whole name, so that two long names that begin alike (a
+// hero and its talent values) never share a temporary file.
+std::string tempStart(const std::string& path)
+{
+    const std::string base = baseName(path);
+    if (base.size() <= kWholeNameMax) return "." + base + ".";
+    size_t cut = kWholeNameMax - 17;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0u) == 0x80u) --cut;
+    char number[24];
+    std::snprintf(number, sizeof number, "~%016llx", static_cast<unsigned long long>(nameNumber(base)));
+    return "." + base.substr(0, cut) + number + ".";
+}
+
+// The file a save of `path` replaces: the name itself, or for a symbolic link
+// the file at the end of its chain (a relative link read from the link's
+// folder). A chain of more than 40 links (a loop) fails as the system's own
+// lookups do (ELOOP).
+std::string linkedFile(const std::string& path)
+{
+    std::string p = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        if (hops == 40) throw InOutError(ioCodeFromErrno(ELOOP));
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
+        if (n <= 0 || static_cast<size_t>(n) >= to.size()) throw InOutError(ioCodeFromErrno(n < 0 ? errno : ENAMETOOLONG));
+        to.resize(static_cast<size_t>(n));
+        const std::string folder = folderOf(p);
+        if (to[0] == '/' || folder.empty()) p = to;
+        else p = folder.back() == '/' ? folder + to : folder + "/" + to;
+    }
+}
 
 // Removes what killed saves of this target left: temporary files named after
 // it whose program is no longer running (or is this one, which saves nothing
@@ -121,11 +174,10 @@ void removeLeftovers(const std::string& path)
         if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0 ||
             name.compare(name.size() - end.size(), end.size(), end) != 0)
             continue;
-        const std::string digits = name.substr(start.size(), name.size() - start.size() - end.size());
-        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const long pid = std::stol(digits);
-        if (pid == static_cast<long>(::getpid()) || (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+        const auto number = digitsValue(std::string_view(name).substr(start.size(), name.size() - start.size() - end.size()), 9);
+        if (!number) continue;
+        const auto pid = static_cast<pid_t>(*number);
+        if (pid == ::getpid() || (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH))
             gone.push_back(folder + "/" + name);
     }
     ::closedir(dir);
@@ -161,18 +213,35 @@ std::string temporarySaveName(const std::string& path, long pid)
 
 namespace {
 
+// The error a failed system call is reported as.
+InOutError systemError(int err) { return InOutError(err != 0 ? ioCodeFromErrno(err) : 5); }
+
+// Writes every byte through the device, going on where a short write stopped
+// and after an interruption; a write that takes nothing is a full disk.
+void writeAll(SaveDevice& dev, int fd, const char* data, size_t n)
+{
+    while (n > 0) {
+        errno = 0;
+        const ssize_t k = dev.write(fd, data, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) throw systemError(errno);
+        if (k == 0) throw InOutError(101);
+        data += k;
+        n -= static_cast<size_t>(k);
+    }
+}
+
 // A file written to its temporary file and flushed, not yet in its place.
 struct Prepared {
-    std::string path;
+    std::string path; // the file replaced (a link's file)
     std::string temp;
     SaveDevice* device = nullptr;
 };
 
 // Writes, flushes and closes the temporary file of one target. On a failure the
 // temporary file is gone and the error thrown.
-Prepared prepare(const FileToSave& file, const struct stat* old)
+Prepared prepare(const FileToSave& file, const std::string& path, const struct stat* old)
 {
-    const std::string& path = file.path;
     SaveDevice& dev = file.options.device ? *file.options.device : saveDevice();
     removeLeftovers(path);
     const std::string temp = temporarySaveName(path, static_cast<long>(::getpid()));
@@ -184,39 +253,71 @@ Prepared prepare(const FileToSave& file, const struct stat* old)
     }
     // From here on a failure takes the temporary file away; the target keeps
     // its old content.
-    const auto fail = [&](int code) {
+    try {
+        if (old && ::fchmod(fd, old->st_mode & 07777) != 0) throw systemError(errno);
+        const std::string& bytes = file.bytes;
+        const size_t step = file.options.recordSize > 0 ? file.options.recordSize : std::max<size_t>(bytes.size(), 1);
+        for (size_t pos = 0; pos < bytes.size(); pos += step)
+            writeAll(dev, fd, bytes.data() + pos, std::min(step, bytes.size() - pos));
+        // Bytes that did not reach the disk are a write failure: the rename must
+        // not put a file in the target's place that the disk refused.
+        errno = 0;
+        if (dev.flush(fd) != 0) throw systemError(errno);
+        const int closed = dev.close(fd);
+        fd = -1;
+        if (closed != 0) throw systemError(errno);
+    } catch (...) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        throw InOutError(code);
-    };
-    if (old && ::fchmod(fd, old->st_mode & 07777) != 0) fail(5);
-
-    const std::string& bytes = file.bytes;
-    const size_t step = file.options.recordSize > 0 ? file.options.recordSize : std::max<size_t>(bytes.size(), 1);
-    for (size_t pos = 0; pos < bytes.size(); pos += step) {
-        const size_t n = std::min(step, bytes.size() - pos);
-        if (dev.write(fd, bytes.data() + pos, n) != static_cast<ssize_t>(n)) fail(101);
+        throw;
     }
-    // Bytes that did not reach the disk are a write failure: the rename must not
-    // put a file in the target's place that the disk refused.
-    if (dev.flush(fd) != 0) fail(101);
-    const int closed = dev.close(fd);
-    fd = -1;
-    if (closed != 0) fail(101);
     return {path, temp, &dev};
+}
+
+// Whether a failed flush of a folder only says that this folder cannot be
+// flushed by this program (no read access to it, or a file system that
+// flushes no folders), not that the disk failed.
+bool folderFlushNotPermitted(int err) { return err == EACCES || err == EPERM || err == EINVAL || err == ENOTSUP; }
+
+// Flushes the folder of a file just put in place; a failure leaves the new file
+// whole in its place.
+void flushFolderOf(const Prepared& p)
+{
+    errno = 0;
+    if (p.device->flushFolder(folderForCalls(p.path).c_str()) != 0 && !folderFlushNotPermitted(errno))
+        throw systemError(errno);
 }
 
 // Puts a prepared file in its target's place and flushes the folder.
 void commit(const Prepared& p)
 {
+    errno = 0;
     if (p.device->rename(p.temp.c_str(), p.path.c_str()) != 0) {
         const int err = errno;
         ::unlink(p.temp.c_str());
-        throw InOutError(err == EIO ? 101 : ioCodeFromErrno(err));
+        throw systemError(err);
     }
-    // The new file is in place; a folder that cannot be flushed may still lose
-    // the rename in a power cut, which is reported as a failed write.
-    if (p.device->flushFolder(folderForCalls(p.path).c_str()) != 0) throw InOutError(101);
+    flushFolderOf(p);
+}
+
+// The files of one save, their links followed, each checked before anything is
+// created.
+struct Checked {
+    std::vector<std::string> paths;
+    std::vector<struct stat> olds;
+    std::vector<bool> existing;
+};
+
+Checked checkTargets(const std::vector<FileToSave>& files)
+{
+    Checked c;
+    c.olds.resize(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].path.empty()) throw InOutError(3);
+        c.paths.push_back(linkedFile(files[i].path));
+        c.existing.push_back(checkTarget(c.paths[i], c.olds[i]));
+    }
+    return c;
 }
 
 } // namespace
@@ -235,14 +336,11 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, cons
 
 void writeFilesAtomically(const std::vector<FileToSave>& files)
 {
-    // Every target is checked before anything is created.
-    std::vector<struct stat> olds(files.size());
-    std::vector<bool> existing(files.size());
-    for (size_t i = 0; i < files.size(); ++i) existing[i] = checkTarget(files[i].path, olds[i]);
-
+    const Checked checked = checkTargets(files);
     std::vector<Prepared> prepared;
     try {
-        for (size_t i = 0; i < files.size(); ++i) prepared.push_back(prepare(files[i], existing[i] ? &olds[i] : nullptr));
+        for (size_t i = 0; i < files.size(); ++i)
+            prepared.push_back(prepare(files[i], checked.paths[i], checked.existing[i] ? &checked.olds[i] : nullptr));
     } catch (...) {
         for (const Prepared& p : prepared) ::unlink(p.temp.c_str());
         throw;
@@ -255,6 +353,64 @@ void writeFilesAtomically(const std::vector<FileToSave>& files)
             throw;
         }
     }
+}
+
+bool writeNewFileAtomically(const std::string& path, const std::string& bytes, const SaveOptions& options)
+{
+    const FileToSave file{path, bytes, options};
+    // A name taken by a link counts as taken, wherever the link points.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return false;
+    const Checked checked = checkTargets({file});
+    if (checked.existing[0]) return false;
+    const Prepared p = prepare(file, path, nullptr);
+    errno = 0;
+    if (p.device->renameNoReplace(p.temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(p.temp.c_str());
+        if (err == EEXIST) return false;
+        throw systemError(err);
+    }
+    flushFolderOf(p);
+    return true;
+}
+
+bool isStreamTarget(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+void writeToDescriptor(int fd, const std::string& bytes) { writeAll(g_systemDevice, fd, bytes.data(), bytes.size()); }
+
+void writeStraight(const std::string& path, const std::string& bytes)
+{
+    // Opened without waiting: a pipe nobody reads fails with ENXIO at once.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw InOutError(openErrorCode(path, errno));
+    const int flags = ::fcntl(fd, F_GETFL);
+    try {
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw systemError(errno);
+        writeToDescriptor(fd, bytes);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0 && errno != EINTR) throw systemError(errno);
+}
+
+std::string pdfTargetRefusal(const std::string& path)
+{
+    for (const char* extension : {".kld", ".tkl"})
+        if (hasExtension(path, extension)) return std::string("endet auf ") + extension;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
+    try {
+        if (readFilePrefix(path, 5) == "%PDF-") return {};
+    } catch (const Error&) {
+        // A file that cannot be read counts as no PDF.
+    }
+    return "ist keine PDF-Datei";
 }
 
 } // namespace kld

@@ -6,6 +6,10 @@
 // disk and closed, each step checked, and only then renamed over the target;
 // then the folder is flushed, so that the new name survives a power cut too.
 // A program killed at any moment leaves the old file or the new one, whole.
+//
+// A target that is a symbolic link (or a chain of them) is not replaced: the file
+// at the end of the chain is, with its temporary file in that file's folder, and
+// the links stay as they were. A link that points nowhere gets its file made.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -34,6 +38,10 @@ public:
     virtual int flush(int fd);
     virtual int close(int fd);
     virtual int rename(const char* from, const char* to);
+    // Renames only when no file of the new name exists; fails with EEXIST
+    // otherwise (renameat2 with RENAME_NOREPLACE, or link and unlink on a file
+    // system without it).
+    virtual int renameNoReplace(const char* from, const char* to);
     // Flushes the folder, so that a rename in it is on the disk.
     virtual int flushFolder(const char* folder);
 };
@@ -54,14 +62,19 @@ struct SaveOptions {
     SaveDevice* device = nullptr;
 };
 
+// The failures: a missing folder or a bad name is InOutError(3), no access 5, a
+// full disk 101, any other system error the code that shows its number
+// (ioCodeFromErrno). A write that stops short goes on with the rest; a write that
+// takes nothing at all is 101.
+
 // Writes `bytes` to `path`. Before anything is created it checks the target: a
 // missing folder throws InOutError(3), a folder of that name or a file that may
 // not be written InOutError(5). A folder that takes no new file throws the error
-// of that open (5 when access is refused). A failed or short write, a failed
-// flush or close throws InOutError(101), a refused rename the error of its
-// errno (5 for access, 101 for a disk error); in each case the target keeps its old content and no
-// temporary file is left. A failed flush of the folder after the rename throws
-// InOutError(101) too: the target then holds the new content, whole.
+// of that open. A failed write, flush, close or rename throws its error; the
+// target keeps its old content and no temporary file is left. A failed flush of
+// the folder after the rename throws too: the target then holds the new content,
+// whole. A folder that the system does not let this program flush (no read
+// access, or a file system without folder flushes) is no failure.
 // Temporary files of earlier saves of the same target whose program has ended
 // (a killed save) are removed.
 void writeFileAtomically(const std::string& path, const std::string& bytes, const SaveOptions& options);
@@ -79,6 +92,30 @@ struct FileToSave {
 // flushed and closed; only when all of them are on the disk are they renamed, in
 // order. A failure up to then throws as above and leaves every target as it was.
 void writeFilesAtomically(const std::vector<FileToSave>& files);
+
+// Writes a new file under a name that no file has yet, as writeFileAtomically
+// writes: the finished file takes the name in one step that fails when the name
+// is taken, also by a program writing into the same folder at the same moment,
+// or on a file system that does not tell upper from lower case. Returns false,
+// and leaves nothing, when the name is taken.
+bool writeNewFileAtomically(const std::string& path, const std::string& bytes, const SaveOptions& options);
+
+// Whether `path` (its links followed) is something other than a plain file or
+// nothing: a pipe, a terminal, a device. Such a target is written as a stream.
+bool isStreamTarget(const std::string& path);
+
+// Writes `bytes` to a stream target straight: opened for writing only, never
+// read first. A pipe that nobody reads fails at once (instead of waiting).
+void writeStraight(const std::string& path, const std::string& bytes);
+
+// Writes `bytes` to an open descriptor, going on after a short write.
+void writeToDescriptor(int fd, const std::string& bytes);
+
+// Why a PDF must not be written to `path`: "endet auf .kld" or "endet auf .tkl"
+// for a hero's own files, "ist keine PDF-Datei" for an existing plain file that
+// is neither empty nor begins as every PDF does ("%PDF-"); "" when it may.
+// A stream target is never read and may always take a PDF.
+std::string pdfTargetRefusal(const std::string& path);
 
 // The temporary file of a save of `path` made by process `pid`: hidden, in the
 // same folder, named after the target.

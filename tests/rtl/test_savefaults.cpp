@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/savefile.h"
 #include "tests/rules/scratch_dir.h"
 
@@ -24,13 +26,14 @@ namespace {
 
 using kld::SaveStep;
 
-enum class Fault { Enospc, Eio, Kill };
+// A fault: the errno a step fails with, or (0) the process killed there.
+constexpr int kKill = 0;
 
 // The real device, except that one step fails or kills the process when it is
 // reached for the `at`-th time.
 class FaultDevice : public kld::SaveDevice {
 public:
-    FaultDevice(SaveStep step, Fault fault, int at = 1) : m_step(step), m_fault(fault), m_at(at) {}
+    FaultDevice(SaveStep step, int fault, int at = 1) : m_step(step), m_fault(fault), m_at(at) {}
 
     int open(const char* p, int flags, mode_t mode) override
     {
@@ -54,6 +57,10 @@ public:
     {
         return hit(SaveStep::Rename) ? -1 : SaveDevice::rename(from, to);
     }
+    int renameNoReplace(const char* from, const char* to) override
+    {
+        return hit(SaveStep::Rename) ? -1 : SaveDevice::renameNoReplace(from, to);
+    }
     int flushFolder(const char* folder) override
     {
         return hit(SaveStep::FlushFolder) ? -1 : SaveDevice::flushFolder(folder);
@@ -63,12 +70,12 @@ private:
     bool hit(SaveStep step)
     {
         if (step != m_step || ++m_seen != m_at) return false;
-        if (m_fault == Fault::Kill) ::raise(SIGKILL);
-        errno = m_fault == Fault::Enospc ? ENOSPC : EIO;
+        if (m_fault == kKill) ::raise(SIGKILL);
+        errno = m_fault;
         return true;
     }
     SaveStep m_step;
-    Fault m_fault;
+    int m_fault;
     int m_at;
     int m_seen = 0;
 };
@@ -77,37 +84,50 @@ enum class Left { Old, New };
 
 struct FaultRow {
     SaveStep step;
-    Fault fault;
-    int code;   // the error a failing step throws (none for a kill)
+    int fault;  // errno, or kKill
+    int code;   // the error a failing step throws (0: the save succeeds, or a kill)
     Left left;  // what the target holds afterwards
 };
 
-// The table as it runs: every step with both errors and a kill. The write fails
-// at the second record, so that part of the new file is already written.
+constexpr int kEio = kld::kSystemErrorBase + EIO; // shown as "E/A-Fehler 5"
+
+// The table as it runs: every step with a full disk, a broken disk and a kill,
+// and the errors that name something else. The write fails at the second
+// record, so that part of the new file is already written.
 const FaultRow kFaults[] = {
-    {SaveStep::Open, Fault::Enospc, 101, Left::Old},
-    {SaveStep::Open, Fault::Eio, 5, Left::Old},
-    {SaveStep::Open, Fault::Kill, 0, Left::Old},
-    {SaveStep::Write, Fault::Enospc, 101, Left::Old},
-    {SaveStep::Write, Fault::Eio, 101, Left::Old},
-    {SaveStep::Write, Fault::Kill, 0, Left::Old},
-    {SaveStep::Flush, Fault::Enospc, 101, Left::Old},
-    {SaveStep::Flush, Fault::Eio, 101, Left::Old},
-    {SaveStep::Flush, Fault::Kill, 0, Left::Old},
-    {SaveStep::Close, Fault::Enospc, 101, Left::Old},
-    {SaveStep::Close, Fault::Eio, 101, Left::Old},
-    {SaveStep::Close, Fault::Kill, 0, Left::Old},
-    {SaveStep::Rename, Fault::Enospc, 101, Left::Old},
-    {SaveStep::Rename, Fault::Eio, 101, Left::Old},
-    {SaveStep::Rename, Fault::Kill, 0, Left::Old},
-    {SaveStep::FlushFolder, Fault::Enospc, 101, Left::New},
-    {SaveStep::FlushFolder, Fault::Eio, 101, Left::New},
-    {SaveStep::FlushFolder, Fault::Kill, 0, Left::New},
+    {SaveStep::Open, ENOSPC, 101, Left::Old},
+    {SaveStep::Open, EIO, kEio, Left::Old},
+    {SaveStep::Open, EACCES, 5, Left::Old},
+    {SaveStep::Open, kKill, 0, Left::Old},
+    {SaveStep::Write, ENOSPC, 101, Left::Old},
+    {SaveStep::Write, EDQUOT, 101, Left::Old},
+    {SaveStep::Write, EIO, kEio, Left::Old},
+    {SaveStep::Write, kKill, 0, Left::Old},
+    {SaveStep::Flush, ENOSPC, 101, Left::Old},
+    {SaveStep::Flush, EIO, kEio, Left::Old},
+    {SaveStep::Flush, kKill, 0, Left::Old},
+    {SaveStep::Close, ENOSPC, 101, Left::Old},
+    {SaveStep::Close, EIO, kEio, Left::Old},
+    {SaveStep::Close, kKill, 0, Left::Old},
+    {SaveStep::Rename, ENOSPC, 101, Left::Old},
+    {SaveStep::Rename, EIO, kEio, Left::Old},
+    {SaveStep::Rename, EPERM, 5, Left::Old},
+    {SaveStep::Rename, kKill, 0, Left::Old},
+    {SaveStep::FlushFolder, ENOSPC, 101, Left::New},
+    {SaveStep::FlushFolder, EIO, kEio, Left::New},
+    // A folder the program may not flush: the save is on disk and succeeds.
+    {SaveStep::FlushFolder, EACCES, 0, Left::New},
+    {SaveStep::FlushFolder, EPERM, 0, Left::New},
+    {SaveStep::FlushFolder, EINVAL, 0, Left::New},
+    {SaveStep::FlushFolder, ENOTSUP, 0, Left::New},
+    {SaveStep::FlushFolder, kKill, 0, Left::New},
 };
 
-const char* faultName(Fault f)
+std::string faultName(int fault)
 {
-    return f == Fault::Enospc ? "ENOSPC" : f == Fault::Eio ? "EIO" : "kill";
+    if (fault == kKill) return "kill";
+    const char* name = ::strerrorname_np(fault);
+    return name ? name : std::to_string(fault);
 }
 
 void PrintTo(const FaultRow& row, std::ostream* os)
@@ -154,7 +174,7 @@ TEST_P(SaveFaults, OldOrNewFileWholeAndNoTemporaryFile)
     kld::SaveOptions options;
     options.recordSize = 4;
 
-    if (row.fault == Fault::Kill) {
+    if (row.fault == kKill) {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -180,7 +200,7 @@ TEST_P(SaveFaults, OldOrNewFileWholeAndNoTemporaryFile)
         options.device = &device;
         try {
             kld::writeFileAtomically(target, kNewBytes, options);
-            ADD_FAILURE() << "the failure was not reported";
+            EXPECT_EQ(row.code, 0) << "the failure was not reported";
         } catch (const kld::InOutError& e) {
             EXPECT_EQ(e.code(), row.code);
             EXPECT_EQ(std::string(e.what()), kld::ioErrorText(row.code));
@@ -223,7 +243,7 @@ TEST_P(SavePairFaults, BothOldUntilTheRenames)
     kldtest::ScratchDir dir;
     const std::string kld = dir.write("Held.kld", kOldBytes);
     const std::string tkl = dir.write("Held.tkl", "alte Talente");
-    FaultDevice device(row.step, Fault::Eio, row.at);
+    FaultDevice device(row.step, EIO, row.at);
     std::vector<kld::FileToSave> files{{kld, kNewBytes, {}}, {tkl, "neue Talente", {}}};
     for (auto& f : files) f.options.device = &device;
     EXPECT_THROW(kld::writeFilesAtomically(files), kld::InOutError);
@@ -257,14 +277,311 @@ TEST(SaveFileModes, PrivateFilesAreTheOwnersAlone)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-// A name at the system's limit (255 bytes) is saved like any other.
-TEST(SaveFileNames, LongestNameIsSaved)
+// A hero and its talent values under long names, up to the system's limit of
+// 255 bytes: both are saved whole as one pair, and their temporary files never
+// share a name (once they did past 200 bytes, and the hero became the 50
+// talent bytes).
+struct LongNameRow {
+    const char* name;
+    std::string stem; // the name without ".kld" / ".tkl"
+};
+
+std::string repeated(std::string_view part, size_t bytes)
+{
+    std::string s;
+    while (s.size() + part.size() <= bytes) s += part;
+    return s;
+}
+
+const LongNameRow kLongNames[] = {
+    {"short", "Alrik"},
+    {"keptWhole", std::string(232, 'h')},      // 236 bytes with ".kld": the longest kept whole
+    {"firstCut", std::string(233, 'h')},       // one more: cut and numbered
+    {"over200", std::string(206, 'h')},        // the length that broke before
+    {"atTheLimit", std::string(251, 'h')},     // 255 bytes
+    {"umlautsAtTheLimit", repeated("\xc3\xa4", 250) + "x"}, // "ä" x 125, cut inside none
+};
+
+class SaveLongNames : public ::testing::TestWithParam<LongNameRow> {};
+
+TEST_P(SaveLongNames, PairSavedWholeWithTwoTemporaryNames)
+{
+    const LongNameRow& row = GetParam();
+    kldtest::ScratchDir dir;
+    const std::string kld = dir.path(row.stem + ".kld");
+    const std::string tkl = dir.path(row.stem + ".tkl");
+    ASSERT_LE(kld::baseName(kld).size(), 255u);
+    const std::string talents = patternBytes(50, 'a');
+    // Saved twice: the second save replaces the pair of the first.
+    for (int round = 0; round < 2; ++round) {
+        kld::writeFilesAtomically({{kld, kNewBytes, {4, false, nullptr}}, {tkl, talents, {1, false, nullptr}}});
+        EXPECT_EQ(content(kld), kNewBytes);
+        EXPECT_EQ(content(tkl), talents);
+    }
+    EXPECT_EQ(entries(dir.path("")), (std::set<std::string>{kld::baseName(kld), kld::baseName(tkl)}));
+    // The temporary names, with the longest process number there is.
+    const std::string tempKld = kld::baseName(kld::temporarySaveName(kld, 2147483647));
+    const std::string tempTkl = kld::baseName(kld::temporarySaveName(tkl, 2147483647));
+    EXPECT_NE(tempKld, tempTkl);
+    EXPECT_LE(tempKld.size(), 255u);
+    EXPECT_LE(tempTkl.size(), 255u);
+    // A cut name is cut at the start of a character.
+    for (const std::string& t : {tempKld, tempTkl})
+        EXPECT_EQ(t.find("\xc3~"), std::string::npos) << t;
+}
+
+void PrintTo(const LongNameRow& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Table, SaveLongNames, ::testing::ValuesIn(kLongNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A killed save of a long name leaves a temporary file that the next save of
+// that name removes, as for short names.
+TEST(SaveLongNames, LeftoverOfAKilledSaveIsRemoved)
 {
     kldtest::ScratchDir dir;
-    const std::string name = std::string(251, 'h') + ".kld";
-    kld::writeFileAtomically(dir.path(name), kNewBytes, 4);
-    EXPECT_EQ(content(dir.path(name)), kNewBytes);
-    EXPECT_EQ(entries(dir.path("")), std::set<std::string>{name});
+    const std::string target = dir.path(std::string(251, 'h') + ".kld");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FaultDevice device(SaveStep::Rename, kKill);
+        kld::SaveOptions options;
+        options.device = &device;
+        try {
+            kld::writeFileAtomically(target, kOldBytes, options);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(entries(dir.path("")).size(), 1u) << "the killed save left its temporary file";
+    kld::writeFileAtomically(target, kNewBytes, 4);
+    EXPECT_EQ(entries(dir.path("")), std::set<std::string>{kld::baseName(target)});
+}
+
+// A short write goes on where it stopped, and an interrupted one is made again.
+class ShortDevice : public kld::SaveDevice {
+public:
+    ShortDevice(size_t most, int interruptEvery) : m_most(most), m_every(interruptEvery) {}
+    ssize_t write(int fd, const void* data, size_t n) override
+    {
+        ++calls;
+        if (m_every > 0 && (calls - 1) % m_every == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return SaveDevice::write(fd, data, std::min(n, m_most));
+    }
+    int calls = 0;
+
+private:
+    size_t m_most;
+    int m_every;
+};
+
+struct ShortRow {
+    const char* name;
+    size_t most;       // bytes a call takes at most
+    int interruptEvery; // the first call and every n-th after it is interrupted (0: none)
+    size_t record;
+    int calls;         // write calls for the 148 bytes
+};
+
+const ShortRow kShorts[] = {
+    {"whole", 148, 0, 0, 1},
+    {"oneByteACall", 1, 0, 0, 148},
+    {"threeOfEachRecord", 3, 0, 4, 74},
+    {"interrupted", 148, 2, 0, 2},
+    {"shortAndInterrupted", 50, 2, 0, 6},
+};
+
+class SaveShortWrites : public ::testing::TestWithParam<ShortRow> {};
+
+TEST_P(SaveShortWrites, TheRestIsWritten)
+{
+    const ShortRow& row = GetParam();
+    kldtest::ScratchDir dir;
+    const std::string target = dir.write("Held.kld", kOldBytes);
+    ShortDevice device(row.most, row.interruptEvery);
+    kld::SaveOptions options;
+    options.recordSize = row.record;
+    options.device = &device;
+    kld::writeFileAtomically(target, kNewBytes, options);
+    EXPECT_EQ(content(target), kNewBytes);
+    EXPECT_EQ(device.calls, row.calls);
+    EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"Held.kld"});
+}
+
+void PrintTo(const ShortRow& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Table, SaveShortWrites, ::testing::ValuesIn(kShorts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A save through a symbolic link writes the file at the end of the link chain,
+// with its temporary file in that file's folder, and keeps every link.
+struct LinkRow {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links; // link -> what it holds, in order of making
+    const char* saved;    // the name saved to
+    const char* written;  // the file that takes the bytes ("" when refused)
+    int code;             // the error of a refused save (0: saved)
+};
+
+const LinkRow kLinks[] = {
+    {"absolute", {{"held.kld", "@/sync/Alrik.kld"}}, "held.kld", "sync/Alrik.kld", 0},
+    {"relative", {{"held.kld", "sync/Alrik.kld"}}, "held.kld", "sync/Alrik.kld", 0},
+    {"relativeFromALinkInAFolder", {{"sync/held.kld", "../sync/Alrik.kld"}}, "sync/held.kld", "sync/Alrik.kld", 0},
+    {"chain", {{"b.kld", "sync/Alrik.kld"}, {"held.kld", "b.kld"}}, "held.kld", "sync/Alrik.kld", 0},
+    {"danglingMakesItsFile", {{"held.kld", "sync/Neu.kld"}}, "held.kld", "sync/Neu.kld", 0},
+    {"danglingIntoAMissingFolder", {{"held.kld", "fehlt/Neu.kld"}}, "held.kld", "", 3},
+    {"loop", {{"a.kld", "held.kld"}, {"held.kld", "a.kld"}}, "held.kld", "", kld::kSystemErrorBase + ELOOP},
+};
+
+class SaveThroughLinks : public ::testing::TestWithParam<LinkRow> {};
+
+TEST_P(SaveThroughLinks, TheLinkedFileIsWrittenAndTheLinksStay)
+{
+    const LinkRow& row = GetParam();
+    kldtest::ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.path("sync").c_str(), 0755), 0);
+    const std::string old = dir.write("sync/Alrik.kld", kOldBytes);
+    ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+    for (const auto& [link, to] : row.links) {
+        const std::string target = to[0] == '@' ? dir.path(to + 2) : to;
+        ASSERT_EQ(::symlink(target.c_str(), dir.path(link).c_str()), 0);
+    }
+    const auto before = std::make_pair(entries(dir.path("")), entries(dir.path("sync")));
+    try {
+        kld::writeFilesAtomically({{dir.path(row.saved), kNewBytes, {4, false, nullptr}}});
+        EXPECT_EQ(row.code, 0) << "saved";
+    } catch (const kld::InOutError& e) {
+        EXPECT_EQ(e.code(), row.code) << e.what();
+    }
+    if (*row.written) {
+        EXPECT_EQ(content(dir.path(row.written)), kNewBytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.path(row.written).c_str(), &st), 0);
+        if (std::string(row.written) == "sync/Alrik.kld") {
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+    } else {
+        EXPECT_EQ(content(old), kOldBytes);
+    }
+    if (std::string(row.written) != "sync/Alrik.kld") {
+        EXPECT_EQ(content(old), kOldBytes);
+    }
+    // Every link is still the link it was; no temporary file anywhere.
+    for (const auto& [link, to] : row.links) {
+        char held[4096];
+        const ssize_t n = ::readlink(dir.path(link).c_str(), held, sizeof held);
+        ASSERT_GT(n, 0) << link << " is no link any more";
+        const std::string target = to[0] == '@' ? dir.path(to + 2) : to;
+        EXPECT_EQ(std::string(held, static_cast<size_t>(n)), target);
+    }
+    auto afterSync = entries(dir.path("sync"));
+    if (std::string(row.written) == "sync/Neu.kld") afterSync.erase("Neu.kld");
+    EXPECT_EQ(entries(dir.path("")), before.first);
+    EXPECT_EQ(afterSync, before.second);
+}
+
+void PrintTo(const LinkRow& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Table, SaveThroughLinks, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new file takes only a free name: any file, link or folder of that name
+// (a dangling link too) leaves the name taken and the folder unchanged.
+struct ClaimRow {
+    const char* name;
+    const char* there; // "file", "link", "dangling", "folder" or "" (free)
+    bool written;
+};
+
+const ClaimRow kClaims[] = {
+    {"free", "", true},
+    {"file", "file", false},
+    {"linkToAFile", "link", false},
+    {"danglingLink", "dangling", false},
+    {"folder", "folder", false},
+};
+
+class SaveNewFile : public ::testing::TestWithParam<ClaimRow> {};
+
+TEST_P(SaveNewFile, OnlyAFreeNameIsTaken)
+{
+    const ClaimRow& row = GetParam();
+    kldtest::ScratchDir dir;
+    const std::string target = dir.path("held-001.kld");
+    const std::string there = row.there;
+    const std::string other = dir.write("anderer.kld", kOldBytes);
+    if (there == "file") dir.write("held-001.kld", kOldBytes);
+    if (there == "link") {
+        ASSERT_EQ(::symlink(other.c_str(), target.c_str()), 0);
+    }
+    if (there == "dangling") {
+        ASSERT_EQ(::symlink(dir.path("fehlt.kld").c_str(), target.c_str()), 0);
+    }
+    if (there == "folder") {
+        ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+    }
+    const auto before = entries(dir.path(""));
+    EXPECT_EQ(kld::writeNewFileAtomically(target, kNewBytes, {4, false, nullptr}), row.written);
+    if (row.written) {
+        EXPECT_EQ(content(target), kNewBytes);
+        EXPECT_EQ(entries(dir.path("")), (std::set<std::string>{"anderer.kld", "held-001.kld"}));
+    } else {
+        EXPECT_EQ(entries(dir.path("")), before);
+        EXPECT_EQ(content(other), kOldBytes);
+        if (there == "file") {
+            EXPECT_EQ(content(target), kOldBytes);
+        }
+    }
+}
+
+void PrintTo(const ClaimRow& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Table, SaveNewFile, ::testing::ValuesIn(kClaims),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two writers that want the same new name at once: exactly one gets it, the
+// other is told the name is taken, and the file is one writer's whole.
+TEST(SaveNewFile, TwoWritersAtOnceOneWins)
+{
+    kldtest::ScratchDir dir;
+    const std::string target = dir.path("held-001.kld");
+    // Both temporary files are written before either takes the name.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    class GatedDevice : public kld::SaveDevice {
+    public:
+        explicit GatedDevice(int fd) : m_fd(fd) {}
+        int renameNoReplace(const char* from, const char* to) override
+        {
+            char c;
+            if (::read(m_fd, &c, 1) != 1) return -1;
+            return SaveDevice::renameNoReplace(from, to);
+        }
+    private:
+        int m_fd;
+    };
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        GatedDevice device(gate[0]);
+        const bool won = kld::writeNewFileAtomically(target, kOldBytes, {4, false, &device});
+        ::_exit(won ? 10 : 11);
+    }
+    GatedDevice device(gate[0]);
+    ASSERT_EQ(::write(gate[1], "xx", 2), 2);
+    const bool won = kld::writeNewFileAtomically(target, kNewBytes, {4, false, &device});
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(gate[0]);
+    ::close(gate[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool childWon = WEXITSTATUS(status) == 10;
+    EXPECT_NE(won, childWon) << "exactly one writer takes the name";
+    EXPECT_EQ(content(target), won ? kNewBytes : kOldBytes);
+    EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"held-001.kld"});
 }
 
 // Temporary files of a save that is still running in another program are
