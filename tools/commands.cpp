@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -19,9 +21,9 @@
 #include "files/charfile.h"
 #include "platform/rtl/datafiles.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/intconv.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/random.h"
-#include "platform/rtl/rawfile.h"
 #include "platform/rtl/savefile.h"
 #include "print/grouptable.h"
 #include "print/sheetlayout.h"
@@ -46,8 +48,8 @@ const char* const kToolUsage =
     "  kldsheet show DATEI [--talents LISTE] [--json]\n"
     "  kldsheet roll [--count N] [--class ja|nein] [--gender männlich|weiblich|keins]\n"
     "                [--seed S] [--json] [--save ORDNER]\n"
-    "  kldsheet pdf DATEI AUSGABE.pdf [--talents LISTE]\n"
-    "  kldsheet pdf DATEI... -o GRUPPE.pdf [--talents LISTE]\n"
+    "  kldsheet pdf DATEI AUSGABE.pdf|- [--talents LISTE]\n"
+    "  kldsheet pdf DATEI... -o GRUPPE.pdf|- [--talents LISTE]\n"
     "  kldsheet diff DATEI_A DATEI_B [--talents LISTE] [--json]\n"
     "  kldsheet gruppe DATEI... [--json|--csv]\n"
     "  kldsheet BEFEHL --help\n";
@@ -102,14 +104,18 @@ const char* const kRollHelp =
     "  --json        je Held ein JSON-Objekt in einer Zeile\n"
     "  --save ORDNER jeden Helden berechnen und als ORDNER/held-001.kld, held-002.kld ...\n"
     "                speichern, nummeriert ab der höchsten Nummer, die dort schon ein\n"
-    "                held-NNN.kld oder held-NNN.tkl trägt: kein Held und keine\n"
-    "                Talentwerte werden überschrieben. Ein Held, dessen Berechnung\n"
-    "                abbricht (ohne Klasse: \"Eingabe erwartet!\"), wird gemeldet und\n"
-    "                nicht gespeichert (Rückgabewert 1)\n";
+    "                held-NNN.kld oder held-NNN.tkl trägt (groß oder klein\n"
+    "                geschrieben). Jeder Name wird in einem Schritt belegt, der\n"
+    "                scheitert, wenn es ihn schon gibt; dann folgt die nächste Nummer.\n"
+    "                So werden weder Helden noch Talentwerte überschrieben, auch nicht\n"
+    "                von zwei gleichzeitigen Aufrufen oder in einem Ordner, der sich\n"
+    "                nicht auflisten lässt. Ein Held, dessen Berechnung abbricht (ohne\n"
+    "                Klasse: \"Eingabe erwartet!\"), wird gemeldet und nicht\n"
+    "                gespeichert (Rückgabewert 1)\n";
 
 const char* const kPdfUsage =
-    "Aufruf: kldsheet pdf DATEI AUSGABE.pdf [--talents LISTE]\n"
-    "        kldsheet pdf DATEI... -o GRUPPE.pdf [--talents LISTE]\n";
+    "Aufruf: kldsheet pdf DATEI AUSGABE.pdf|- [--talents LISTE]\n"
+    "        kldsheet pdf DATEI... -o GRUPPE.pdf|- [--talents LISTE]\n";
 const char* const kPdfHelp =
     "\n"
     "Lädt und berechnet DATEI wie \"show\" und schreibt einen Heldenbogen zum Ausdrucken\n"
@@ -124,8 +130,12 @@ const char* const kPdfHelp =
     "  -o GRUPPE.pdf    die PDF-Datei für eine ganze Gruppe\n"
     "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe wie bei \"show\")\n"
     "\n"
-    "Die PDF-Datei wird erst ersetzt, wenn sie ganz auf der Platte steht. Eine Ausgabe\n"
-    "auf \".kld\" oder \".tkl\" wird abgelehnt, ebenso eine vorhandene Datei, die keine\n"
+    "Die Ausgabe - ist die Standardausgabe. Eine Pipe oder ein Gerät (/dev/stdout)\n"
+    "wird geradewegs beschrieben und nie vorher gelesen; eine Pipe ohne Leser ist ein\n"
+    "Fehler (Rückgabewert 3). Eine gewöhnliche Datei wird erst ersetzt, wenn die\n"
+    "PDF-Datei ganz auf der Platte steht; über einen symbolischen Link wird die Datei\n"
+    "geschrieben, auf die er zeigt, und der Link bleibt. Eine Ausgabe auf \".kld\" oder\n"
+    "\".tkl\" wird abgelehnt, ebenso eine vorhandene Datei, die weder leer noch eine\n"
     "PDF-Datei ist (Rückgabewert 2; nichts wird geschrieben). Bricht eine Berechnung\n"
     "ab, enthält der Bogen die eingegebenen Werte und die Meldung; Rückgabewert 1.\n";
 
@@ -368,10 +378,17 @@ int showCommand(const Arguments& args)
     return kExitOk;
 }
 
+// The name that stands for standard output.
+constexpr const char* kStandardOutput = "-";
+
+// Writes the PDF: "-" to standard output, a pipe or device straight (never read
+// first), a plain file so that it is replaced whole or not at all.
 void writeOutput(const std::string& out, const std::string& bytes)
 {
     try {
-        kld::writeFileAtomically(out, bytes, 0);
+        if (out == kStandardOutput) kld::writeToDescriptor(STDOUT_FILENO, bytes);
+        else if (kld::isStreamTarget(out)) kld::writeStraight(out, bytes);
+        else kld::writeFileAtomically(out, bytes, 0);
     } catch (const kld::Error& e) {
         throw FileProblem(out, e.what());
     }
@@ -384,17 +401,6 @@ struct PdfPlan {
     std::string out;
     bool group = false;
 };
-
-// Whether a file begins as every PDF file does ("%PDF-"); one that cannot be
-// read counts as none.
-bool isPdfFile(const std::string& path)
-{
-    try {
-        return kld::readFilePrefix(path, 5) == "%PDF-";
-    } catch (const kld::Error&) {
-        return false;
-    }
-}
 
 PdfPlan pdfPlan(const Arguments& args)
 {
@@ -415,12 +421,11 @@ PdfPlan pdfPlan(const Arguments& args)
     }
     // A hero or its talent values are never overwritten with a PDF ("pdf A.kld
     // B.kld" without -o, "pdf A.kld A.tkl"), nor any other file that is no PDF.
-    for (const char* extension : {".kld", ".tkl"})
-        if (kld::hasExtension(plan.out, extension))
-            throw UsageError{"die Ausgabe '" + plan.out + "' endet auf " + extension +
-                             " – die PDF-Datei mit -o GRUPPE.pdf nennen"};
-    if (kld::fileExists(plan.out) && !isPdfFile(plan.out))
-        throw UsageError{"die Ausgabe '" + plan.out + "' ist keine PDF-Datei und wird nicht überschrieben"};
+    if (plan.out == kStandardOutput) return plan;
+    const std::string refusal = kld::pdfTargetRefusal(plan.out);
+    if (!refusal.empty())
+        throw UsageError{"die Ausgabe '" + plan.out + "' " + refusal + " und wird nicht überschrieben" +
+                         (refusal.rfind("endet auf", 0) == 0 ? " – die PDF-Datei mit -o GRUPPE.pdf nennen" : "")};
     return plan;
 }
 
@@ -634,21 +639,40 @@ std::string heroFileName(const std::string& dir, long long number)
 }
 
 // The highest number of a rolled hero or its talent values already in the
-// folder ("held-007.kld", "held-1200.tkl"), 0 when there is none.
+// folder ("held-007.kld", "HELD-1200.TKL": a file system may not tell the cases
+// apart), 0 when there is none or the folder cannot be listed.
 long long highestHeroNumber(const std::string& dir)
 {
     long long highest = 0;
     QDirIterator it(QString::fromStdString(dir), QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         const std::string name = it.next().section(QLatin1Char('/'), -1).toStdString();
-        if (name.size() < 12 || name.compare(0, 5, "held-") != 0) continue;
+        if (name.size() < 10 || !kld::hasExtension(name.substr(0, 5), "held-")) continue;
         if (!kld::hasExtension(name, ".kld") && !kld::hasExtension(name, ".tkl")) continue;
-        const std::string digits = name.substr(5, name.size() - 9);
-        if (digits.size() > 15) continue;
-        const bool allDigits = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (const auto n = parseNumber<long long>(digits); n && allDigits) highest = std::max(highest, *n);
+        if (const auto n = kld::digitsValue(std::string_view(name).substr(5, name.size() - 9), 15))
+            highest = std::max<long long>(highest, *n);
     }
     return highest;
+}
+
+// Saves a rolled hero under the next free number from `next` on and returns its
+// name. Each name is taken in one step that fails when it is taken, so a hero
+// is never replaced: not by another roll saving into the same folder at the same
+// time, nor in a folder that cannot be listed, nor where upper and lower case
+// are one name. A number whose talent values are there is passed over too.
+std::string saveRolledHero(const std::string& dir, long long& next, const std::string& bytes)
+{
+    for (;;) {
+        const std::string path = heroFileName(dir, next++);
+        if (kld::fileExists(path.substr(0, path.size() - 4) + ".tkl")) continue;
+        try {
+            kld::SaveOptions options;
+            options.recordSize = 4;
+            if (kld::writeNewFileAtomically(path, bytes, options)) return path;
+        } catch (const kld::Error& e) {
+            throw FileProblem(path, e.what());
+        }
+    }
 }
 
 int rollCommand(const RollPlan& plan)
@@ -672,14 +696,13 @@ int rollCommand(const RollPlan& plan)
             const Calculated calc = calculateSheet(hero.controls, hero.werte);
             message = calc.message;
             if (!message) {
-                const std::string path = heroFileName(*plan.saveDir, next++);
                 try {
-                    kld::writeFileAtomically(path, kld::recordsToBytes(kld::recordsFromControls(calc.controls)), 4);
-                } catch (const kld::Error& e) {
+                    saved = saveRolledHero(*plan.saveDir, next,
+                                           kld::recordsToBytes(kld::recordsFromControls(calc.controls)));
+                } catch (const FileProblem&) {
                     print(out);
-                    throw FileProblem(path, e.what());
+                    throw;
                 }
-                saved = path;
             }
         }
 

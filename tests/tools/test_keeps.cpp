@@ -14,6 +14,12 @@
 #include <map>
 #include <set>
 
+#include <QThread>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/tools/kldsheet_run.h"
 #include "../param_print.h"
 
@@ -24,6 +30,7 @@ using kldtest::lines;
 using kldtest::parseJson;
 using kldtest::recordBytes;
 using kldtest::runKldsheet;
+using kldtest::RunResult;
 using kldtest::ScratchDir;
 
 std::string content(const std::string& p)
@@ -52,6 +59,9 @@ const NumberingRow kNumbering[] = {
     {"afterTheHighestNotTheCount", {"held-002.kld", "held-007.kld"}, {"held-008.kld", "held-009.kld"}},
     {"talentValuesAloneCount", {"held-005.tkl", "held-002.kld"}, {"held-006.kld", "held-007.kld"}},
     {"upperCaseExtension", {"held-004.KLD"}, {"held-005.kld", "held-006.kld"}},
+    // On a file system that does not tell the cases apart these are the same names.
+    {"upperCaseName", {"HELD-050.KLD"}, {"held-051.kld", "held-052.kld"}},
+    {"mixedCaseTalentValues", {"Held-007.Tkl"}, {"held-008.kld", "held-009.kld"}},
     {"beyondThreeDigits", {"held-999.kld"}, {"held-1000.kld", "held-1001.kld"}},
     {"otherNamesDoNotCount", {"held-abc.kld", "held-050.txt", "xheld-060.kld", "held-070.kld.bak", "held-.kld"},
      {"held-001.kld", "held-002.kld"}},
@@ -85,20 +95,38 @@ void PrintTo(const NumberingRow& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Folders, RollNumbering, ::testing::ValuesIn(kNumbering),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A save that fails ends the run with exit code 3, after the heroes rolled and
-// saved before it have been printed.
-TEST(RollSaveFails, TheHeroesBeforeArePrintedAndKept)
+// A name taken by anything (here a folder) is passed over.
+TEST(RollSaveFolder, ANameTakenByAFolderIsPassedOver)
 {
     ScratchDir dir;
     const std::string folder = dir.path("helden");
     std::filesystem::create_directories(folder + "/held-002.kld");
-    const auto r = runKldsheet({"roll", "--count", "3", "--seed", "7", "--save", folder});
+    const auto r = runKldsheet({"roll", "--count", "2", "--seed", "7", "--save", folder});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"held-001.kld", "held-002.kld", "held-003.kld"}));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/held-002.kld"));
+}
+
+// A save that fails ends the run with exit code 3, after the heroes rolled and
+// saved before it have been printed. The second save's rename fails (strace).
+TEST(RollSaveFails, TheHeroesBeforeArePrintedAndKept)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is needed (scripts/deps.sh test)";
+    ScratchDir dir;
+    const std::string folder = dir.path("helden");
+    std::filesystem::create_directories(folder);
+    const auto r = runKldsheet({"-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
+                                "inject=renameat2:error=EACCES:when=2", KLDSHEET_PATH, "roll", "--count", "3",
+                                "--seed", "7", "--save", folder},
+                               {}, false, strace.toStdString());
+    if (r.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "this machine allows no tracing: " << r.err;
     EXPECT_EQ(r.code, 3);
     EXPECT_NE(r.err.find(folder + "/held-002.kld: Dateizugriff verweigert"), std::string::npos) << r.err;
     const auto out = lines(r.out);
     ASSERT_EQ(out.size(), 1u) << r.out;
     EXPECT_NE(out[0].find("→ gespeichert: " + folder + "/held-001.kld"), std::string::npos) << out[0];
-    EXPECT_EQ(entries(folder), (std::set<std::string>{"held-001.kld", "held-002.kld"}));
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"held-001.kld"}));
 }
 
 struct OutputRow {
@@ -116,7 +144,8 @@ const OutputRow kOutputs[] = {
     {"heroOfTheGroup", "gruppe.kld", nullptr, true, 2, "endet auf .kld"},
     {"notes", "notizen.txt", "Notizen", false, 2, "keine PDF-Datei"},
     {"notesAsGroup", "notizen.txt", "Notizen", true, 2, "keine PDF-Datei"},
-    {"emptyFile", "leer.pdf", "", false, 2, "keine PDF-Datei"},
+    {"emptyFileBecomesThePdf", "leer.pdf", "", false, 0, nullptr},
+    {"emptyHeroFileStaysRefused", "leer.kld", "", false, 2, "endet auf .kld"},
     {"almostAPdf", "fast.pdf", "%PDF", false, 2, "keine PDF-Datei"},
     {"olderPdf", "alt.pdf", "%PDF-1.4 alt", false, 0, nullptr},
     {"olderGroupPdfWithOtherName", "gruppe.dat", "%PDF-1.7 alt", true, 0, nullptr},
@@ -162,25 +191,34 @@ struct StraceRow {
     const char* inject;   // strace's -e inject=
     int code;             // exit code; -1 killed
     bool newWhole;        // the target holds the new file (else the old one)
+    const char* text = "Zu wenig Speicherplatz"; // the error named after the file
 };
+
+constexpr const char* kEio = "E/A-Fehler 5";
 
 const StraceRow kStrace[] = {
     {"rollWriteEnospc", "roll", "write:error=ENOSPC:when=1", 3, false},
-    {"rollWriteEio", "roll", "write:error=EIO:when=1", 3, false},
-    {"rollFsyncEio", "roll", "fsync:error=EIO:when=1", 3, false},
-    {"rollRenameEio", "roll", "rename:error=EIO", 3, false},
-    {"rollFolderFsyncEio", "roll", "fsync:error=EIO:when=2", 3, true},
-    {"rollKilledAtRename", "roll", "rename:signal=KILL", -1, false},
+    {"rollWriteEdquot", "roll", "write:error=EDQUOT:when=1", 3, false},
+    {"rollWriteEio", "roll", "write:error=EIO:when=1", 3, false, kEio},
+    {"rollFsyncEio", "roll", "fsync:error=EIO:when=1", 3, false, kEio},
+    // A rolled hero takes its name by a rename that never replaces.
+    {"rollRenameEio", "roll", "renameat2:error=EIO", 3, false, kEio},
+    {"rollRenameEacces", "roll", "renameat2:error=EACCES", 3, false, "Dateizugriff verweigert"},
+    {"rollFolderFsyncEio", "roll", "fsync:error=EIO:when=2", 3, true, kEio},
+    {"rollFolderFsyncEacces", "roll", "fsync:error=EACCES:when=2", 0, true, nullptr},
+    {"rollKilledAtRename", "roll", "renameat2:signal=KILL", -1, false},
     {"pdfWriteEnospc", "pdf", "write:error=ENOSPC:when=1", 3, false},
-    {"pdfFsyncEio", "pdf", "fsync:error=EIO:when=1", 3, false},
+    {"pdfWriteEio", "pdf", "write:error=EIO:when=1", 3, false, kEio},
+    {"pdfFsyncEio", "pdf", "fsync:error=EIO:when=1", 3, false, kEio},
     {"pdfFsyncEnospc", "pdf", "fsync:error=ENOSPC:when=1", 3, false},
-    {"pdfRenameEio", "pdf", "rename:error=EIO", 3, false},
-    {"pdfFolderFsyncEio", "pdf", "fsync:error=EIO:when=2", 3, true},
+    {"pdfRenameEio", "pdf", "rename:error=EIO", 3, false, kEio},
+    {"pdfFolderFsyncEio", "pdf", "fsync:error=EIO:when=2", 3, true, kEio},
+    {"pdfFolderFsyncEinval", "pdf", "fsync:error=EINVAL:when=2", 0, true, nullptr},
     {"pdfKilledAtFsync", "pdf", "fsync:signal=KILL", -1, false},
     {"pdfKilledAtFolderFsync", "pdf", "fsync:signal=KILL:when=2", -1, true},
     {"groupWriteEnospc", "group", "write:error=ENOSPC:when=1", 3, false},
-    {"groupFsyncEio", "group", "fsync:error=EIO:when=1", 3, false},
-    {"groupRenameEio", "group", "rename:error=EIO", 3, false},
+    {"groupFsyncEio", "group", "fsync:error=EIO:when=1", 3, false, kEio},
+    {"groupRenameEio", "group", "rename:error=EIO", 3, false, kEio},
 };
 
 class StraceFaults : public ::testing::TestWithParam<StraceRow> {};
@@ -249,7 +287,11 @@ TEST_P(StraceFaults, ExitThreeOldFileWholeNoTemporaryFile)
     } else {
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), row.code) << err;
-        EXPECT_NE(err.find(target + ": Zu wenig Speicherplatz"), std::string::npos) << err;
+        if (row.text) {
+            EXPECT_NE(err.find(target + ": " + row.text + "\n"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
     }
     const std::string now = content(target);
     if (!row.newWhole) {
@@ -276,5 +318,151 @@ TEST_P(StraceFaults, ExitThreeOldFileWholeNoTemporaryFile)
 void PrintTo(const StraceRow& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Table, StraceFaults, ::testing::ValuesIn(kStrace),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two rolls into one folder at once: every hero of both is there, none replaced.
+TEST(RollTogether, TwoRollsAtOnceKeepEveryHero)
+{
+    ScratchDir dir;
+    const std::string folder = dir.path("helden");
+    std::filesystem::create_directory(folder);
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) {
+        p->setProgram(QStringLiteral(KLDSHEET_PATH));
+        p->setArguments({"roll", "--count", "40", "--json", "--save", QString::fromStdString(folder)});
+    }
+    a.start();
+    b.start();
+    std::set<std::string> saved;
+    size_t lineCount = 0;
+    for (QProcess* p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        for (const std::string& line : lines(p->readAllStandardOutput().toStdString())) {
+            ++lineCount;
+            saved.insert(parseJson(line)["saved"].toString().toStdString());
+        }
+    }
+    EXPECT_EQ(lineCount, 80u);
+    EXPECT_EQ(saved.size(), 80u) << "two heroes were saved under one name";
+    const auto names = entries(folder);
+    EXPECT_EQ(names.size(), 80u);
+    for (const std::string& name : names) EXPECT_EQ(content(folder + "/" + name).size(), 148u) << name;
+}
+
+// Runs kldsheet as a user whom the folder's permissions bind: an administrator
+// is run without the rights that pass over them.
+RunResult runBoundByPermissions(const std::vector<std::string>& args)
+{
+    if (::geteuid() != 0) return runKldsheet(args);
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) return {};
+    std::vector<std::string> wrapped = {"--bounding-set=-dac_override,-dac_read_search", KLDSHEET_PATH};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return runKldsheet(wrapped, {}, false, setpriv.toStdString());
+}
+
+// A folder that can be written but not listed (0300): rolls number on from what
+// they can see, pass over every name that is taken, and report no failure.
+TEST(RollSaveFolder, WritableButNotListable)
+{
+    ScratchDir dir;
+    const std::string folder = dir.path("briefkasten");
+    std::filesystem::create_directory(folder);
+    const std::string first = dir.write("briefkasten/held-001.kld", "alt");
+    // Talent values without their hero: the number is another hero's all the same.
+    const std::string talents = dir.write("briefkasten/held-002.tkl", "talente");
+    ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+    const auto one = runBoundByPermissions({"roll", "--count", "2", "--seed", "1", "--json", "--save", folder});
+    const auto two = runBoundByPermissions({"roll", "--count", "2", "--seed", "2", "--json", "--save", folder});
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    ASSERT_NE(one.code, -1) << "setpriv is needed (util-linux)";
+    EXPECT_EQ(one.code, 0) << one.err;
+    EXPECT_EQ(two.code, 0) << two.err;
+    std::vector<std::string> saved;
+    for (const auto* r : {&one, &two})
+        for (const std::string& line : lines(r->out)) saved.push_back(parseJson(line)["saved"].toString().toStdString());
+    EXPECT_EQ(saved, (std::vector<std::string>{folder + "/held-003.kld", folder + "/held-004.kld",
+                                               folder + "/held-005.kld", folder + "/held-006.kld"}));
+    EXPECT_EQ(content(first), "alt");
+    EXPECT_EQ(content(talents), "talente");
+    EXPECT_EQ(entries(folder).size(), 6u);
+}
+
+// A PDF to standard output, a pipe or a device is written straight, never read
+// first; a pipe nobody reads fails at once; a link keeps pointing to the PDF.
+TEST(PdfStreams, StandardOutputAndDevice)
+{
+    ScratchDir dir;
+    const std::string hero = dir.write("held.kld", recordBytes(heroRecords({{31, 1}})));
+    for (const char* out : {"-", "/dev/stdout"}) {
+        const auto r = runKldsheet({"pdf", hero, out});
+        EXPECT_EQ(r.code, 0) << out << r.err;
+        EXPECT_EQ(r.out.substr(0, 5), "%PDF-") << out;
+        EXPECT_NE(r.out.find("%%EOF"), std::string::npos) << out;
+    }
+    const auto group = runKldsheet({"pdf", hero, hero, "-o", "-"});
+    EXPECT_EQ(group.code, 0) << group.err;
+    EXPECT_EQ(group.out.substr(0, 5), "%PDF-");
+    EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"held.kld"}) << "no file named '-'";
+    const auto devNull = runKldsheet({"pdf", hero, "/dev/null"});
+    EXPECT_EQ(devNull.code, 0) << devNull.err;
+    EXPECT_EQ(devNull.out, "");
+}
+
+TEST(PdfStreams, NamedPipe)
+{
+    ScratchDir dir;
+    const std::string hero = dir.write("held.kld", recordBytes(heroRecords({{31, 1}})));
+    const std::string pipe = dir.path("rohr");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Nobody reads: an error at once, not a wait.
+    const auto alone = runKldsheet({"pdf", hero, pipe});
+    EXPECT_EQ(alone.code, 3);
+    EXPECT_NE(alone.err.find(pipe + ": E/A-Fehler " + std::to_string(ENXIO)), std::string::npos) << alone.err;
+    // With a reader the PDF goes through the pipe; the pipe stays a pipe. The
+    // reader holds the pipe open before kldsheet starts and reads until the
+    // writer has come and gone.
+    const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    std::string got;
+    std::thread reader([&] {
+        for (int idle = 0; idle < 12000;) {
+            char buf[4096];
+            const ssize_t n = ::read(readEnd, buf, sizeof buf);
+            if (n > 0) {
+                got.append(buf, static_cast<size_t>(n));
+            } else if (n == 0 && !got.empty()) {
+                return;
+            } else {
+                ++idle;
+                QThread::msleep(5);
+            }
+        }
+    });
+    const auto r = runKldsheet({"pdf", hero, pipe});
+    reader.join();
+    ::close(readEnd);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(got.substr(0, 5), "%PDF-");
+    EXPECT_NE(got.find("%%EOF"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(PdfStreams, ThroughALinkTheLinkedPdfIsReplaced)
+{
+    ScratchDir dir;
+    const std::string hero = dir.write("held.kld", recordBytes(heroRecords({{31, 1}})));
+    std::filesystem::create_directory(dir.path("sync"));
+    const std::string real = dir.write("sync/bogen.pdf", "%PDF-1.4 alt");
+    ASSERT_EQ(::symlink("sync/bogen.pdf", dir.path("bogen.pdf").c_str()), 0);
+    const auto r = runKldsheet({"pdf", hero, dir.path("bogen.pdf")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("bogen.pdf")));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path("bogen.pdf")).string(), "sync/bogen.pdf");
+    EXPECT_NE(content(real).find("%%EOF"), std::string::npos);
+    EXPECT_EQ(entries(dir.path("sync")), std::set<std::string>{"bogen.pdf"});
+}
 
 } // namespace
