@@ -32,6 +32,19 @@ std::string withExtension(const std::string& fileName, const std::string& extens
     return stem + "." + extension;
 }
 
+// Whether a PDF may go into the file: a hero's own files (".kld", ".tkl") and
+// an existing file that is no PDF are refused with a box, as kldsheet pdf
+// refuses them, and keep what they hold.
+bool pdfDarfHinein(const std::string& fileName)
+{
+    const std::string refusal = kld::pdfTargetRefusal(fileName);
+    if (refusal.empty()) return true;
+    vcl::Application->MessageBox("Die Datei \"" + kld::baseName(fileName) + "\" " + refusal +
+                                     " und wird nicht überschrieben.",
+                                 "Warnung!", vcl::MsgIcon::Exclamation);
+    return false;
+}
+
 } // namespace
 
 kld::print::PrintedSheet TForm1::printedSheet() const
@@ -61,9 +74,11 @@ void TForm1::Drucken1Click()
     // The pages are drawn within the preview dialog's own events; a printer
     // that could not take them is reported once the dialog is closed.
     bool failed = false;
-    vcl::dialogs().printPreview({kDocumentTitle, [&sheet, &failed](QPagedPaintDevice& device) {
+    vcl::dialogs().printPreview({kDocumentTitle,
+                                 [&sheet, &failed](QPagedPaintDevice& device) {
                                      if (!kld::print::paintSheet(device, sheet)) failed = true;
-                                 }});
+                                 },
+                                 pdfDarfHinein});
     if (failed) throw kld::InOutError(kld::print::kPaintFailedError);
 }
 
@@ -78,7 +93,7 @@ void TForm1::AlsPDFspeichern1Click()
         SaveDialog2.FileName = withExtension(hero.FileName, "pdf");
     if (!SaveDialog2.Execute()) return;
     const std::string fileName = SaveDialog2.FileName;
-    if (!darfUeberschreiben(fileName)) return;
+    if (!pdfDarfHinein(fileName) || !darfUeberschreiben(fileName)) return;
     // The whole PDF is drawn in memory first and then replaces the file in one
     // step, so a failed drawing or write keeps the old file and reports like a save.
     kld::writeFileAtomically(fileName, kld::print::sheetPdf(printedSheet()), 0);

@@ -1,6 +1,8 @@
 #include "platform/vcl/dialogservice.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPaintEngine>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSize>
@@ -81,8 +83,17 @@ public:
             const QRect room = screen->availableGeometry();
             dlg.resize(std::min(room.width() * 9 / 10, room.height() * 3 / 4), room.height() * 9 / 10);
         }
-        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                         [&r](QPrinter* printer) { r.paint(*printer); });
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&r](QPrinter* printer) {
+            // The preview draws through a picture engine; printing into a PDF
+            // file draws through the printer's own. Only the latter writes the file.
+            const QPaintEngine* engine = printer->paintEngine();
+            const bool intoFile = engine && engine->type() != QPaintEngine::Picture &&
+                                  printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+            if (intoFile && r.mayPrintIntoFile &&
+                !r.mayPrintIntoFile(QFile::encodeName(printer->outputFileName()).toStdString()))
+                return;
+            r.paint(*printer);
+        });
         return dlg.exec() == QDialog::Accepted;
     }
 

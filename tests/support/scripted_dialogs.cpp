@@ -64,6 +64,8 @@ bool ScriptedDialogs::printPreview(const vcl::PrintRequest& request)
     const std::optional<std::string> target = prints.front();
     prints.pop_front();
     if (!target) return false;
+    // The print dialog's "print to file" names the file; the command may refuse it.
+    if (request.mayPrintIntoFile && !request.mayPrintIntoFile(*target)) return true;
     if (printerFault == PrinterFault::CannotBegin) {
         // A writer whose file cannot be created: its painter cannot begin.
         QPdfWriter writer(QString::fromStdString(*target) + QStringLiteral("/fehlt/x.pdf"));

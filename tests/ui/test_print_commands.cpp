@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <tuple>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -243,20 +244,82 @@ TEST_F(PrintCommands, TalentValuesPrintAsZerosAfterNeu)
 TEST_F(PrintCommands, OverwriteNeedsAYes)
 {
     start();
-    writeFile("bogen.pdf", "old");
+    writeFile("bogen.pdf", "%PDF-1.4 old");
     dialogs.answers.push_back(vcl::MsgResult::No);
     exportPdf("bogen.pdf");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Datei überschreiben?");
     EXPECT_EQ(dialogs.boxes[0].caption, "Warnung!");
     EXPECT_EQ(dialogs.boxes[0].buttons, vcl::MsgButtons::YesNo);
-    EXPECT_EQ(readFile("bogen.pdf"), "old");
+    EXPECT_EQ(readFile("bogen.pdf"), "%PDF-1.4 old");
 
     dialogs.answers.push_back(vcl::MsgResult::Yes);
     exportPdf("bogen.pdf");
     EXPECT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(readFile("bogen.pdf").substr(0, 5), "%PDF-");
 }
+
+// "Als PDF speichern..." and "&Drucken..." into a file refuse what kldsheet pdf
+// refuses: a hero's own files and an existing file that is no PDF. The refusal
+// comes before the overwrite question, and the file keeps what it holds.
+struct PdfTargetRow {
+    const char* name;
+    const char* target;
+    const char* old;     // what the file holds before (nullptr: no file)
+    const char* refusal; // the box (nullptr: the PDF is written)
+};
+
+const PdfTargetRow kPdfTargets[] = {
+    {"hero", "Alrik.kld", "alter Held", "Die Datei \"Alrik.kld\" endet auf .kld und wird nicht überschrieben."},
+    {"newTalentValuesUpperCase", "neu.TKL", nullptr, "Die Datei \"neu.TKL\" endet auf .tkl und wird nicht überschrieben."},
+    {"notes", "notizen.txt", "Notizen", "Die Datei \"notizen.txt\" ist keine PDF-Datei und wird nicht überschrieben."},
+    {"almostAPdf", "fast.pdf", "%PDF", "Die Datei \"fast.pdf\" ist keine PDF-Datei und wird nicht überschrieben."},
+    {"emptyFile", "leer.pdf", "", nullptr},
+    {"olderPdf", "alt.pdf", "%PDF-1.4 alt", nullptr},
+    {"newFile", "neu.pdf", nullptr, nullptr},
+};
+
+class PdfTargets : public PrintCommands,
+                   public ::testing::WithParamInterface<std::tuple<PdfTargetRow, bool /* print */>> {};
+
+TEST_P(PdfTargets, AHerosFilesAndOtherFilesAreRefused)
+{
+    const auto& [row, print] = GetParam();
+    start();
+    fillAndCalculate();
+    if (row.old) writeFile(row.target, row.old);
+    dialogs.answers.push_back(vcl::MsgResult::Yes);
+    if (print) {
+        dialogs.prints.push_back(path(row.target));
+        f1->Drucken1->Click();
+    } else {
+        exportPdf(row.target);
+    }
+    std::vector<std::string> texts = dialogs.texts();
+    if (row.refusal) {
+        EXPECT_EQ(texts, std::vector<std::string>{row.refusal});
+        ASSERT_FALSE(dialogs.boxes.empty());
+        EXPECT_EQ(dialogs.boxes[0].icon, vcl::MsgIcon::Exclamation);
+        if (row.old) {
+            EXPECT_EQ(readFile(row.target), row.old);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path(row.target)));
+        }
+    } else {
+        // "Als PDF speichern..." asks before it replaces a file; the print
+        // dialog asks for itself.
+        const bool asks = !print && row.old;
+        EXPECT_EQ(texts, asks ? std::vector<std::string>{"Datei überschreiben?"} : std::vector<std::string>{});
+        EXPECT_EQ(readFile(row.target).substr(0, 5), "%PDF-");
+        EXPECT_GT(readFile(row.target).size(), 1000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PdfTargets, ::testing::Combine(::testing::ValuesIn(kPdfTargets), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_print" : "_pdf");
+                         });
 
 struct PdfFailure {
     const char* name;
@@ -272,7 +335,7 @@ TEST_P(PdfFailures, ShowTheSaveMessageAndKeepTheOldFile)
     const PdfFailure& c = GetParam();
     start();
     if (c.readOnlyExisting) {
-        writeFile(c.target, "old");
+        writeFile(c.target, "%PDF-1.4 old");
         ::chmod(path(c.target).c_str(), 0444);
         dialogs.answers.push_back(vcl::MsgResult::Yes);
     }
@@ -281,7 +344,7 @@ TEST_P(PdfFailures, ShowTheSaveMessageAndKeepTheOldFile)
     EXPECT_EQ(dialogs.boxes.back().text, c.message);
     EXPECT_EQ(dialogs.boxes.back().icon, vcl::MsgIcon::Stop);
     if (c.readOnlyExisting) {
-        EXPECT_EQ(readFile(c.target), "old");
+        EXPECT_EQ(readFile(c.target), "%PDF-1.4 old");
     }
 }
 
@@ -311,7 +374,7 @@ protected:
 TEST_P(PdfDrawingFailures, ReportTheIoErrorAndKeepTheOldFile)
 {
     start();
-    writeFile("bogen.pdf", "old");
+    writeFile("bogen.pdf", "%PDF-1.4 old");
     const std::string folder = dir();
     kld::print::setPdfWriterFactory([&](QIODevice& out) { return GetParam().writer(out, folder); });
     dialogs.answers.push_back(vcl::MsgResult::Yes);
@@ -319,7 +382,7 @@ TEST_P(PdfDrawingFailures, ReportTheIoErrorAndKeepTheOldFile)
     ASSERT_EQ(dialogs.boxes.size(), 2u) << "the overwrite question, then the failure";
     EXPECT_EQ(dialogs.boxes[1].text, "Zu wenig Speicherplatz.");
     EXPECT_EQ(dialogs.boxes[1].icon, vcl::MsgIcon::Stop);
-    EXPECT_EQ(readFile("bogen.pdf"), "old");
+    EXPECT_EQ(readFile("bogen.pdf"), "%PDF-1.4 old");
 }
 
 INSTANTIATE_TEST_SUITE_P(

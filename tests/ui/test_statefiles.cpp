@@ -110,6 +110,9 @@ struct WriteFault {
     int err;
 };
 
+// The box a reported failure shows, named for its errno.
+const char* boxText(int err) { return err == ENOSPC ? "Zu wenig Speicherplatz." : "E/A-Fehler 5."; }
+
 const WriteFault kWriteFaults[] = {
     {"heroWriteEnospc", Target::HeroFile, kld::SaveStep::Write, ENOSPC},
     {"heroFlushEio", Target::HeroFile, kld::SaveStep::Flush, EIO},
@@ -203,7 +206,7 @@ TEST_P(ProgramWriteFaults, ReportedOrSilentAndTheOldFileStaysWhole)
     std::vector<std::string> texts;
     for (const auto& box : dialogs.boxes)
         if (box.text != "Datei überschreiben?") texts.push_back(box.text);
-    EXPECT_EQ(texts, reported ? std::vector<std::string>{"Zu wenig Speicherplatz."} : std::vector<std::string>{});
+    EXPECT_EQ(texts, reported ? std::vector<std::string>{boxText(row.err)} : std::vector<std::string>{});
 }
 
 void PrintTo(const WriteFault& row, std::ostream* os) { *os << row.name; }
