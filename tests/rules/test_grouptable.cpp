@@ -22,6 +22,37 @@ const Name kNames[] = {
 
 class HeroName : public ::testing::TestWithParam<Name> {};
 
+// A name that holds the separator, a quote or a line end of either kind is
+// quoted in the CSV, so that a spreadsheet keeps it in one cell of one row.
+struct CsvName {
+    const char* name;
+    const char* cell;
+};
+
+const CsvName kCsvNames[] = {
+    {"Alrik", "Alrik"},
+    {"a\rb", "\"a\rb\""},
+    {"a\nb", "\"a\nb\""},
+    {"a\r\nb", "\"a\r\nb\""},
+    {"a;b", "\"a;b\""},
+    {"a\"b", "\"a\"\"b\""},
+};
+
+class CsvNames : public ::testing::TestWithParam<CsvName> {};
+
+TEST_P(CsvNames, AreQuotedWhereTheyWouldBreakTheRow)
+{
+    kld::print::GroupMember m;
+    m.name = GetParam().name;
+    m.error = "Datei nicht gefunden";
+    const std::string csv = kld::print::groupCsv(kld::print::groupTable({m}));
+    const size_t row = csv.find('\n') + 1;
+    EXPECT_EQ(csv.substr(row, std::string(GetParam().cell).size() + 1), std::string(GetParam().cell) + ";") << csv;
+}
+
+void PrintTo(const CsvName& row, std::ostream* os) { *os << ::testing::PrintToString(std::string(row.name)); }
+INSTANTIATE_TEST_SUITE_P(Table, CsvNames, ::testing::ValuesIn(kCsvNames));
+
 TEST_P(HeroName, IsTheFileNameWithoutFolderAndKld)
 {
     EXPECT_EQ(heroName(GetParam().path), GetParam().name);

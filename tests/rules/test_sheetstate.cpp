@@ -82,6 +82,25 @@ struct Damage {
 
 class DamagedJournal : public ::testing::TestWithParam<Damage> {};
 
+// The sample's journal with one list's index `past` entries after its last one
+// (0: one past the end), its text kept.
+std::string withListIndex(kld::List list, int32_t past)
+{
+    kld::SheetState s = sample();
+    s.controls[list].index = static_cast<int32_t>(kld::listEntries(list).size()) + past;
+    return kld::journalBytes({1, s});
+}
+
+// The last entry of each list is read back: the refusal starts one past it.
+TEST(DamagedJournal, LastEntryOfEachListIsRead)
+{
+    for (const kld::List list : {kld::List::gesk, kld::List::figc, kld::List::schik, kld::List::heldtk}) {
+        const auto back = kld::parseJournal(withListIndex(list, -1));
+        ASSERT_TRUE(back.has_value()) << kld::name(list);
+        EXPECT_EQ(back->state.controls[list].index, static_cast<int32_t>(kld::listEntries(list).size()) - 1);
+    }
+}
+
 TEST_P(DamagedJournal, IsRefused)
 {
     std::string bytes = kld::journalBytes({1, sample()});
@@ -152,6 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
                [](std::string& b) {
                    kld::SheetState s = sample();
                    s.controls[kld::List::gesk].index = 3;
+                   b = kld::journalBytes({1, s});
+               }},
+        // One past the end of each list, the first index that selects nothing.
+        Damage{"GenderOnePastTheEnd", [](std::string& b) { b = withListIndex(kld::List::gesk, 0); }},
+        Damage{"FigureOnePastTheEnd", [](std::string& b) { b = withListIndex(kld::List::figc, 0); }},
+        Damage{"SocialClassOnePastTheEnd", [](std::string& b) { b = withListIndex(kld::List::schik, 0); }},
+        Damage{"ClassOnePastTheEnd", [](std::string& b) { b = withListIndex(kld::List::heldtk, 0); }},
+        Damage{"BelowNone", [](std::string& b) {
+                   kld::SheetState s = sample();
+                   s.controls[kld::List::schik].index = -2;
                    b = kld::journalBytes({1, s});
                }}),
     [](const auto& info) { return std::string(info.param.name); });

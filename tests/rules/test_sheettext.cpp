@@ -29,6 +29,19 @@ TEST_P(Printable, ControlCharactersBecomeQuestionMarks)
     EXPECT_EQ(kld::print::printable(GetParam().text), GetParam().shown);
 }
 
+// The file name in the sheet's "Datei:" line (kldsheet show, "Als Text
+// kopieren") is shown the same way: its control characters never reach the terminal.
+TEST_P(Printable, FileLineOfTheSheetShowsTheNameGuarded)
+{
+    kld::print::PrintedSheet sheet;
+    sheet.source = GetParam().text + ".kld";
+    const std::string text = kld::print::sheetText(sheet);
+    EXPECT_NE(text.find("Datei: " + GetParam().shown + ".kld\n"), std::string::npos) << text;
+    if (GetParam().text != GetParam().shown) {
+        EXPECT_EQ(text.find(GetParam().text), std::string::npos);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Printable,
     ::testing::Values(Shown{"plain", "Alrik.kld", "Alrik.kld"},
