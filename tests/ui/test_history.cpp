@@ -640,6 +640,59 @@ TEST_F(History, JournalAndSheetsLeftBehind)
         3000));
 }
 
+// A player who types without a pause still has the sheet in the journal within
+// the journal's interval: keys come every fifth of it, for up to four intervals,
+// and the journal must be there before the typing ends.
+TEST_F(History, JournalIsWrittenWhileThePlayerTypesWithoutPause)
+{
+    start();
+    kld::SheetHistory* history = f1->History();
+    ASSERT_FALSE(history->journalPath().isEmpty());
+    constexpr int kKeys = 20;
+    int typed = 0;
+    while (typed < kKeys && !QFile::exists(history->journalPath())) {
+        typeAtEnd(f1->grok, "1");
+        ++typed;
+        QTest::qWait(kld::SheetHistory::kJournalDelayMs / 5);
+    }
+    ASSERT_LT(typed, kKeys) << "no journal while the player typed";
+    const auto written = kld::SheetHistory::readJournal(history->journalPath());
+    ASSERT_TRUE(written.has_value());
+    EXPECT_NE(written->state.controls[kld::Edit::grok].find('1'), std::string::npos);
+}
+
+// A running program's journal is never taken over by another program, however
+// long the first has been running: its lock is a year old here.
+TEST_F(History, RunningProgramsJournalIsNeverTakenOver)
+{
+    kld::SheetState other = kld::SheetState{};
+    other.controls = kld::startSheet();
+    other.controls[kld::Edit::aussk] = "17";
+    const std::string journal = "state/kld-zurez/journal-5-55.kldj";
+    writeFile(journal, kld::journalBytes({1700010000, other}));
+    // The lock of a program that is running (this one), as a file system without
+    // file locks (a network home folder) leaves it: its content alone tells.
+    std::string lockBytes;
+    {
+        QLockFile probe(QString::fromStdString(path(journal + ".lock")));
+        ASSERT_TRUE(probe.tryLock(0));
+        lockBytes = readFile(journal + ".lock");
+    }
+    writeFile(journal + ".lock", lockBytes);
+    const auto yearAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(path(journal + ".lock"), yearAgo);
+    std::filesystem::last_write_time(path(journal), yearAgo);
+    start();
+    kld::SheetHistory* history = f1->History();
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->leftBehind().empty()) << "the running program's sheet was offered";
+    f1->grok->SetText("181");
+    history->writeJournal();
+    EXPECT_EQ(readFile(journal + ".lock"), lockBytes);
+    EXPECT_EQ(readFile(journal), kld::journalBytes({1700010000, other}));
+    EXPECT_NE(history->journalPath().toStdString(), path(journal));
+}
+
 // "Zuletzt bearbeitet" offers what the player may want back: not the sheet of a
 // run whose roll was undone back to the start, a sheet restored and closed again
 // once, and "keine Klasse" where no class is chosen.

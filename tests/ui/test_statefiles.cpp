@@ -3,6 +3,8 @@
 // fails keeps the old file whole; the program's own files are its owner's alone.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QLockFile>
 #include <QTest>
 #include <cerrno>
@@ -284,6 +286,58 @@ TEST_P(RecentFilesSwitch, NothingIsEnteredWhereTheDesktopKeepsNoList)
 
 void PrintTo(const SwitchRow& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Table, RecentFilesSwitch, ::testing::ValuesIn(kSwitches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A recently-used.xbel that GLib cannot read is never written: the entry is
+// skipped and the file keeps every byte and its mode, so the other programs'
+// entries stay. A good list gets the entry, so the fixture does write lists.
+struct XbelRow {
+    const char* name;
+    const char* text;
+    bool added;
+};
+
+const char* const kGoodXbel =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
+    "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+    "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+    "<bookmark href=\"file:///andere/brief.txt\" added=\"2024-01-01T00:00:00Z\" "
+    "modified=\"2024-01-01T00:00:00Z\" visited=\"2024-01-01T00:00:00Z\"></bookmark>\n</xbel>\n";
+
+const XbelRow kXbels[] = {
+    {"good", kGoodXbel, true},
+    {"cutOff", "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n<bookmark href=\"file:///andere/brief.txt\"", false},
+    {"unclosedElement", "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\"><bookmark href=\"file:///a\"></xbel>\n", false},
+    {"notXml", "kein XML\n", false},
+    {"badUtf8", "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\"><title>\xff\xfe</title></xbel>\n", false},
+};
+
+class DamagedRecentlyUsed : public StateFiles, public ::testing::WithParamInterface<XbelRow> {};
+
+TEST_P(DamagedRecentlyUsed, IsNeverOverwritten)
+{
+    const XbelRow& row = GetParam();
+    writeFile("kld/a.kld", "x");
+    std::filesystem::create_directories(std::filesystem::path(recentlyUsed()).parent_path());
+    {
+        std::ofstream out(recentlyUsed(), std::ios::binary);
+        out << row.text;
+    }
+    ASSERT_EQ(::chmod(recentlyUsed().c_str(), 0640), 0);
+    EXPECT_EQ(vcl::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held"), row.added);
+    const std::string now = readFile(recentlyUsed());
+    if (row.added) {
+        EXPECT_NE(now.find("/kld/a.kld"), std::string::npos);
+    } else {
+        EXPECT_EQ(now, row.text);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(recentlyUsed().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+void PrintTo(const XbelRow& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Table, DamagedRecentlyUsed, ::testing::ValuesIn(kXbels),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // GNOME's privacy switch, where its schema is installed (the settings are kept
