@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -119,6 +121,35 @@ protected:
         keyElsewhere(QStringLiteral("Return"));
     }
 
+    // The program's visible windows: the main window, an open menu, a dialog.
+    QStringList windowsOf(size_t i) const
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(m_programs.at(i)->processId())});
+        search.waitForFinished(5000);
+        return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    // Datei → "&Speichern" by keyboard, up to the save dialog having the keyboard.
+    ::testing::AssertionResult openSaveDialog(const QString& window) const
+    {
+        if (!focus(window)) return ::testing::AssertionFailure() << "the program's window did not get the keyboard";
+        keyElsewhere(QStringLiteral("alt+d"));
+        if (!waitFor([&] { return windowsOf(0).size() >= 2; }, 10000))
+            return ::testing::AssertionFailure() << "the menu did not open";
+        keyElsewhere(QStringLiteral("Return")); // "&Speichern"
+        // The menu counts as a window too, but never has the keyboard: the dialog
+        // is there once another window of the program has it.
+        if (!waitFor(
+                [&] {
+                    const QString focused = inputFocusOnServer();
+                    return focused != window && windowsOf(0).contains(focused);
+                },
+                10000))
+            return ::testing::AssertionFailure() << "the save dialog did not open or did not get the keyboard";
+        return ::testing::AssertionSuccess();
+    }
+
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_programs;
 };
@@ -218,28 +249,7 @@ TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
         hero.write(QByteArray(148, '\0'));
     }
     const QString window = startProgram({dir("kld/Alt.kld")});
-    const QString pid = QString::number(program(0).processId());
-    // The program's visible windows: the main window, an open menu, a dialog.
-    const auto windows = [&] {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid});
-        search.waitForFinished(5000);
-        return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    };
-    ASSERT_TRUE(focus(window)) << "the program's window did not get the keyboard";
-    keyElsewhere(QStringLiteral("alt+d"));
-    ASSERT_TRUE(waitFor([&] { return windows().size() >= 2; }, 10000)) << "the menu did not open";
-    keyElsewhere(QStringLiteral("Return")); // "&Speichern"
-    // The menu counts as a window too, but never has the keyboard: the dialog
-    // is there once another window of the program has it.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QString focused = inputFocusOnServer();
-            return focused != window && windows().contains(focused);
-        },
-        10000))
-        << "the save dialog did not open or did not get the keyboard";
+    ASSERT_TRUE(openSaveDialog(window));
     // The dialog proposes the loaded hero's name, selected.
     keyElsewhere(QStringLiteral("ctrl+a"));
     typeElsewhere(dir("kld/Held.kld"));
@@ -258,6 +268,87 @@ TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
     EXPECT_TRUE(text.contains("application/x-kelderon-held"));
     EXPECT_TRUE(QFile::exists(dir("kld/Held.kld")));
 }
+
+// A hero saved over itself by the program, under a name at the system's limit
+// and through a symbolic link: the file (the link's file) is replaced whole, the
+// link stays a link, the talent values beside it stay theirs, and no temporary
+// file is left in either folder.
+struct OwnSaveRow {
+    const char* name;
+    bool link; // kld/<stem>.kld is a link to sync/Alrik.kld
+    int stemBytes;
+};
+
+class OwnSave : public Journal, public ::testing::WithParamInterface<OwnSaveRow> {};
+
+TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
+{
+    const OwnSaveRow& row = GetParam();
+    ASSERT_TRUE(QDir().mkpath(dir("kld")));
+    ASSERT_TRUE(QDir().mkpath(dir("sync")));
+    const QString stem = QString(row.stemBytes, QLatin1Char('h'));
+    const QString hero = dir("kld") + "/" + stem + ".kld";
+    const QString file = row.link ? dir("sync/Alrik.kld") : hero;
+    const QString talents = QFileInfo(file).path() + "/" + QFileInfo(file).completeBaseName() + ".tkl";
+    const QByteArray talentBytes(50, '\x03');
+    for (const auto& [name, bytes] : {std::pair{file, QByteArray(148, '\0')}, std::pair{talents, talentBytes}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    if (row.link) {
+        ASSERT_TRUE(QFile::link(file, hero));
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    const QString window = startProgram({hero});
+    ASSERT_TRUE(openSaveDialog(window));
+    // The dialog starts in the hero's folder: its first letter, the completion
+    // the dialog offers, and the name is taken.
+    typeElsewhere(QStringLiteral("h"));
+    settle(500);
+    keyElsewhere(QStringLiteral("Down"));
+    settle(200);
+    keyElsewhere(QStringLiteral("Return"));
+    // "Datei überschreiben?": "&Ja" is the default button.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString focused = inputFocusOnServer();
+            return focused != window && windowsOf(0).contains(focused) &&
+                   run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), focused}).contains(QStringLiteral("Warnung"));
+        },
+        10000))
+        << "no overwrite question";
+    keyElsewhere(QStringLiteral("Return"));
+    // Replaced by a rename: the file has a new inode once the save is done.
+    struct stat after {};
+    EXPECT_TRUE(waitFor(
+        [&] { return ::stat(QFile::encodeName(file).constData(), &after) == 0 && after.st_ino != before.st_ino; },
+        10000))
+        << "the file was not replaced";
+    EXPECT_EQ(after.st_size, 148);
+    EXPECT_EQ(QFileInfo(hero).isSymLink(), row.link);
+    if (row.link) {
+        EXPECT_EQ(QFileInfo(hero).symLinkTarget(), file);
+    }
+    QFile t(talents);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), talentBytes);
+    for (const QString& folder : {dir("kld"), dir("sync")})
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*kldneu")}, QDir::Files | QDir::Hidden).isEmpty()) << folder.toStdString();
+    // No message box: the main window has the keyboard again.
+    EXPECT_TRUE(waitFor([&] { return inputFocusOnServer() == window; }, 5000)) << "a box is open";
+}
+
+const OwnSaveRow kOwnSaves[] = {
+    {"longestName", false, 251},
+    {"throughALink", true, 4},
+};
+
+void PrintTo(const OwnSaveRow& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Table, OwnSave, ::testing::ValuesIn(kOwnSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kldtest
