@@ -250,7 +250,7 @@ TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
     }
     const QString window = startProgram({dir("kld/Alt.kld")});
     ASSERT_TRUE(openSaveDialog(window));
-    // The dialog proposes the loaded hero's name, selected.
+    // The dialog starts in the hero's folder; the whole name is typed.
     keyElsewhere(QStringLiteral("ctrl+a"));
     typeElsewhere(dir("kld/Held.kld"));
     keyElsewhere(QStringLiteral("Return"));
