@@ -269,10 +269,11 @@ TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
     EXPECT_TRUE(QFile::exists(dir("kld/Held.kld")));
 }
 
-// A hero saved over itself by the program, under a name at the system's limit
-// and through a symbolic link: the file (the link's file) is replaced whole, the
-// link stays a link, the talent values beside it stay theirs, and no temporary
-// file is left in either folder.
+// A hero saved over itself by the program with its talent values, under a name
+// at the system's limit and through a symbolic link: the file (the link's file)
+// and its talent values are replaced whole (once the two temporary files of such
+// a pair shared a name and the hero became the 50 talent bytes), the link stays a
+// link, and no temporary file is left in either folder.
 struct OwnSaveRow {
     const char* name;
     bool link; // kld/<stem>.kld is a link to sync/Alrik.kld
@@ -289,7 +290,8 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     const QString stem = QString(row.stemBytes, QLatin1Char('h'));
     const QString hero = dir("kld") + "/" + stem + ".kld";
     const QString file = row.link ? dir("sync/Alrik.kld") : hero;
-    const QString talents = QFileInfo(file).path() + "/" + QFileInfo(file).completeBaseName() + ".tkl";
+    // The talent values lie beside the name the player uses.
+    const QString talents = dir("kld") + "/" + stem + ".tkl";
     const QByteArray talentBytes(50, '\x03');
     for (const auto& [name, bytes] : {std::pair{file, QByteArray(148, '\0')}, std::pair{talents, talentBytes}}) {
         QFile f(name);
@@ -299,10 +301,25 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     if (row.link) {
         ASSERT_TRUE(QFile::link(file, hero));
     }
-    struct stat before {};
+    struct stat before {}, talentsBefore {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(talents).constData(), &talentsBefore), 0);
 
     const QString window = startProgram({hero});
+    // The talents window shown once: the save writes the talent values too, so
+    // hero and talent values are saved as one pair.
+    ASSERT_TRUE(focus(window));
+    keyElsewhere(QStringLiteral("alt+t"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString focused = inputFocusOnServer();
+            return focused != window && windowsOf(0).contains(focused);
+        },
+        10000))
+        << "the talents window did not come";
+    settle(300);
+    keyElsewhere(QStringLiteral("alt+e"));
+    ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() == 1; }, 10000)) << "the talents window stayed";
     ASSERT_TRUE(openSaveDialog(window));
     // The dialog starts in the hero's folder: its first letter, the completion
     // the dialog offers, and the name is taken.
@@ -332,6 +349,10 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     if (row.link) {
         EXPECT_EQ(QFileInfo(hero).symLinkTarget(), file);
     }
+    // The talent values were written in the same save (a new file), unchanged.
+    struct stat talentsAfter {};
+    ASSERT_EQ(::stat(QFile::encodeName(talents).constData(), &talentsAfter), 0);
+    EXPECT_NE(talentsAfter.st_ino, talentsBefore.st_ino);
     QFile t(talents);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), talentBytes);
