@@ -146,9 +146,9 @@ private:
     void ladeHeld();
     // A hero's records onto the sheet, with the ZAK hint of its class.
     void zeigeHeld(const kld::CharRecords& records);
-    // Keeps what a save of the hero is about to replace; false when that
-    // failed and the player does not want it replaced all the same.
-    bool fassungBehalten(const std::string& fileName);
+    // Keeps what a save is about to replace as an earlier version; false when
+    // that failed and the player does not want the files replaced all the same.
+    bool fassungBehalten(const std::vector<std::string>& files);
     void buildLayout();
     void buildMenu();
     void buildTabOrder();

@@ -43,7 +43,7 @@ void TForm1::Speichern1Click()
     // hero loaded with its values is saved with them, open talents window or not.
     const bool mitTalenten = KldU4::werte.talente || KldU3::tal.talgesetzt;
     if (mitTalenten) files.push_back(speichertalente(fileName));
-    if (!fassungBehalten(fileName)) return;
+    if (!fassungBehalten(kld::heroFiles(fileName))) return;
     kld::writeFilesAtomically(files);
     // No other hero's talent values stay beside a hero saved without any: they
     // are kept with the version above.
@@ -53,11 +53,11 @@ void TForm1::Speichern1Click()
     notiereHeld(fileName);
 }
 
-bool TForm1::fassungBehalten(const std::string& fileName)
+bool TForm1::fassungBehalten(const std::vector<std::string>& files)
 {
     // What the save replaces is kept first. When that fails, the old files stay
     // unless the player, told why, wants them replaced all the same.
-    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(kld::heroFiles(fileName));
+    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(files);
     return kept || vcl::Application->MessageBox("Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason +
                                                     ". Trotzdem überschreiben?",
                                                 "Warnung!", vcl::MsgIcon::Exclamation,

@@ -78,7 +78,7 @@ void TForm1::AlsPDFspeichern1Click()
         SaveDialog2.FileName = withExtension(hero.FileName, "pdf");
     if (!SaveDialog2.Execute()) return;
     const std::string fileName = SaveDialog2.FileName;
-    if (!darfUeberschreiben(fileName)) return;
+    if (!darfUeberschreiben(fileName) || !fassungBehalten({fileName})) return;
     // The whole PDF is drawn in memory first and then replaces the file in one
     // step, so a failed drawing or write keeps the old file and reports like a save.
     kld::writeFileAtomically(fileName, kld::print::sheetPdf(printedSheet()), 0);

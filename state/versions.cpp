@@ -17,7 +17,6 @@
 #include "files/charfile.h"
 #include "files/talentfile.h"
 #include "platform/rtl/errors.h"
-#include "platform/rtl/paths.h"
 #include "platform/rtl/rawfile.h"
 #include "print/grouptable.h"
 #include "sheet/heroclasses.h"
@@ -82,8 +81,11 @@ VersionRecord currentFiles(const std::vector<std::string>& paths, int64_t nowMs)
     VersionRecord record;
     record.savedAtMs = nowMs;
     for (const std::string& path : paths) {
-        VersionFile f{QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString(), std::nullopt};
-        if (fileExists(path)) {
+        const QFileInfo info(QString::fromStdString(path));
+        VersionFile f{info.absoluteFilePath().toStdString(), std::nullopt};
+        // Only a plain file holds contents to keep: a pipe or a device is never
+        // read (it would wait for a writer), a folder is not a file.
+        if (info.isFile()) {
             std::string bytes = readFilePrefix(path, kMaxVersionFileBytes + 1);
             // A file larger than a version may hold cannot be kept.
             if (bytes.size() > kMaxVersionFileBytes) throw InOutError(101);

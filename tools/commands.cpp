@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -131,6 +132,8 @@ const char* const kPdfHelp =
     "  -o GRUPPE.pdf    die PDF-Datei für eine ganze Gruppe\n"
     "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe wie bei \"show\")\n"
     "\n"
+    "Eine vorhandene PDF-Datei wird vorher als frühere Fassung aufbewahrt (siehe\n"
+    "fassungen); geht das nicht, wird nichts geschrieben (Rückgabewert 3).\n"
     "Die PDF-Datei wird erst ersetzt, wenn sie ganz auf der Platte steht. Eine Ausgabe\n"
     "auf \".kld\" oder \".tkl\" wird abgelehnt, ebenso eine vorhandene Datei, die keine\n"
     "PDF-Datei ist (Rückgabewert 2; nichts wird geschrieben). Bricht eine Berechnung\n"
@@ -187,6 +190,7 @@ const char* const kVersionsHelp =
     "  -o NEU.kld   ... als neues Paar NEU.kld und NEU.tkl schreiben (die .tkl nur,\n"
     "               wenn die Fassung Talentwerte hat). Es wird nichts ersetzt: gibt es\n"
     "               NEU.kld oder NEU.tkl schon, wird nichts geschrieben (Rückgabewert 3).\n"
+    "               Die Fassung einer PDF-Datei (siehe pdf) kommt mit -o NEU.pdf zurück.\n"
     "\n"
     "Rückgabewerte: 0 fertig, 2 falscher Aufruf (auch eine Nummer, die es nicht gibt),\n"
     "3 Datei nicht lesbar oder nicht schreibbar.\n";
@@ -399,6 +403,10 @@ int showCommand(const Arguments& args)
 
 void writeOutput(const std::string& out, const std::string& bytes)
 {
+    // The PDF it replaces is kept as an earlier version first; when that fails,
+    // nothing is written.
+    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep({out});
+    if (!kept) throw FileProblem(out, "Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason);
     try {
         kld::writeFileAtomically(out, bytes, 0);
     } catch (const kld::Error& e) {
@@ -766,7 +774,6 @@ std::optional<VersionPick> versionPick(const Arguments& args)
     if (args.has("--json")) throw UsageError{"--json listet nur; mit --nr nicht möglich"};
     const std::optional<size_t> number = parseNumber<size_t>(*nr);
     if (!number || *number == 0) throw UsageError{"--nr braucht eine Nummer ab 1"};
-    if (!kld::hasExtension(*out, ".kld")) throw UsageError{"-o braucht einen Namen auf .kld"};
     return VersionPick{*number, *out};
 }
 
@@ -785,13 +792,23 @@ int versionsCommand(const Arguments& args, const std::optional<VersionPick>& pic
             printError(file + ": die Fassung Nr. " + std::to_string(pick->number) + " enthält keinen Helden");
             return kExitFile;
         }
-        // A new pair: nothing that is there is replaced.
-        const std::vector<std::string> targets = kld::heroFiles(pick->output);
+        // A hero comes back as a hero, a PDF as a PDF.
+        std::string extension = std::filesystem::path(kept[0].path).extension().string();
+        for (char& c : extension)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (!kld::hasExtension(pick->output, extension) || extension.empty()) {
+            printError(pick->output + ": die Fassung Nr. " + std::to_string(pick->number) + " ist eine Datei auf " +
+                       extension + "; -o braucht einen Namen auf " + extension);
+            return kExitUsage;
+        }
+        // A hero as a new pair, a PDF alone: nothing that is there is replaced.
+        const bool hero = kld::hasExtension(extension, ".kld");
+        const std::vector<std::string> targets = hero ? kld::heroFiles(pick->output) : std::vector{pick->output};
         for (const std::string& target : targets)
             if (QFileInfo::exists(QString::fromStdString(target)) || QFileInfo(QString::fromStdString(target)).isSymLink())
                 throw FileProblem(target, "Datei existiert bereits; kldsheet ersetzt nichts");
         std::vector<kld::FileToSave> files{{targets[0], *kept[0].bytes, {}}};
-        if (kept.size() > 1 && kept[1].bytes) files.push_back({targets[1], *kept[1].bytes, {}});
+        if (hero && kept.size() > 1 && kept[1].bytes) files.push_back({targets[1], *kept[1].bytes, {}});
         kld::writeFilesAtomically(files);
         return kExitOk;
     }

@@ -137,6 +137,20 @@ TEST(VersionStore, AHeroThroughALinkSharesItsVersions)
     EXPECT_TRUE(store.list(dir.path("echt/Bruni.kld")).empty());
 }
 
+TEST(VersionStore, APipeInPlaceOfTheHeroIsNeverRead)
+{
+    ScratchDir dir;
+    const kld::VersionStore store(dir.path("data"));
+    ASSERT_EQ(::mkfifo(dir.path("Alrik.kld").c_str(), 0600), 0);
+    dir.write("Alrik.tkl", std::string(50, '\3'));
+    // Opening the pipe would wait for a writer for ever; only the talent values are kept.
+    ASSERT_TRUE(store.keep(kld::heroFiles(dir.path("Alrik.kld"))));
+    const auto list = store.list(dir.path("Alrik.kld"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(list[0].record.files[0].bytes);
+    EXPECT_EQ(list[0].record.files[1].bytes, std::string(50, '\3'));
+}
+
 // A store that cannot keep a version says why, and keeps nothing.
 class FullStoreDisk : public kld::SaveDevice {
 public:

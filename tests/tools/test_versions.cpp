@@ -161,4 +161,45 @@ TEST_P(VersionsRefused, WritesNothing)
 INSTANTIATE_TEST_SUITE_P(Table, VersionsRefused, ::testing::ValuesIn(kVersionsRefusedRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// kldsheet pdf keeps the PDF it replaces; when the store cannot keep it, nothing
+// is written.
+struct PdfVersionRow {
+    const char* name;
+    bool storeBroken;
+    int code;
+    bool replaced;
+};
+
+// The hero has no class: its calculation stops (exit code 1), the sheet is written all the same.
+const PdfVersionRow kPdfVersionRows[] = {
+    {"keptThenReplaced", false, 1, true},
+    {"storeBrokenWritesNothing", true, 3, false},
+};
+
+class PdfVersions : public VersionsCommand, public ::testing::WithParamInterface<PdfVersionRow> {};
+
+TEST_P(PdfVersions, KeepTheReplacedPdfOrWriteNothing)
+{
+    const std::string old = "%PDF-1.4 alt\n";
+    const std::string pdf = dir.write("bogen.pdf", old);
+    if (GetParam().storeBroken) ::setenv("XDG_DATA_HOME", dir.write("kaputt", "kein Ordner").c_str(), 1);
+    const auto r = runKldsheet({"pdf", hero(), pdf});
+    EXPECT_EQ(r.code, GetParam().code) << r.err;
+    EXPECT_EQ(versionFileBytes(pdf) != old, GetParam().replaced);
+    if (GetParam().storeBroken) {
+        EXPECT_NE(r.err.find("Die bisherige Fassung kann nicht aufbewahrt werden"), std::string::npos) << r.err;
+        return;
+    }
+    // The old PDF comes back as a PDF, never as a hero.
+    auto back = runKldsheet({"fassungen", pdf, "--nr", "1", "-o", dir.path("alt.kld")});
+    EXPECT_EQ(back.code, 2) << back.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("alt.kld")));
+    back = runKldsheet({"fassungen", pdf, "--nr", "1", "-o", dir.path("alt.pdf")});
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(versionFileBytes(dir.path("alt.pdf")), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PdfVersions, ::testing::ValuesIn(kPdfVersionRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -89,13 +89,16 @@ TEST_F(Versions, ASheetWithoutVersionsSaysSo)
 // and only a "Ja" replaces the hero.
 struct FailingStoreRow {
     const char* name;
+    const char* file; // the hero, or a PDF of "Als PDF speichern..."
     vcl::MsgResult answer;
     bool replaced;
 };
 
 const FailingStoreRow kFailingStoreRows[] = {
-    {"noKeepsTheOldHero", vcl::MsgResult::No, false},
-    {"yesReplacesItAllTheSame", vcl::MsgResult::Yes, true},
+    {"noKeepsTheOldHero", "held.kld", vcl::MsgResult::No, false},
+    {"yesReplacesItAllTheSame", "held.kld", vcl::MsgResult::Yes, true},
+    {"noKeepsTheOldPdf", "bogen.pdf", vcl::MsgResult::No, false},
+    {"yesReplacesThePdfAllTheSame", "bogen.pdf", vcl::MsgResult::Yes, true},
 };
 
 class VersionsFailing : public Versions, public ::testing::WithParamInterface<FailingStoreRow> {};
@@ -106,20 +109,41 @@ TEST_P(VersionsFailing, TheSecondQuestionNamesTheReason)
     fillAndCalculate();
     std::filesystem::create_directories(path("share"));
     writeFile("share/kld-zurez", "kein Ordner");
-    writeFile("held.kld", std::string(148, '\x01'));
+    const std::string before = "%PDF-" + std::string(143, '\x01');
+    writeFile(GetParam().file, before);
     dialogs.answers = {vcl::MsgResult::Yes, GetParam().answer};
-    save(path("held.kld"));
+    if (kld::hasExtension(GetParam().file, ".pdf")) {
+        dialogs.files.push_back(path(GetParam().file));
+        f1->AlsPDFspeichern1->Click();
+    } else {
+        save(path(GetParam().file));
+    }
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].text, "Datei überschreiben?");
     EXPECT_EQ(dialogs.boxes[1].text,
               "Die bisherige Fassung kann nicht aufbewahrt werden: Dateizugriff verweigert. Trotzdem überschreiben?");
     EXPECT_EQ(dialogs.boxes[1].buttons, vcl::MsgButtons::YesNo);
-    EXPECT_EQ(readFile("held.kld") != std::string(148, '\x01'), GetParam().replaced);
+    EXPECT_EQ(readFile(GetParam().file) != before, GetParam().replaced);
     EXPECT_EQ(readFile("share/kld-zurez"), "kein Ordner");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VersionsFailing, ::testing::ValuesIn(kFailingStoreRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Versions, APdfSavedOverAnotherKeepsIt)
+{
+    start();
+    fillAndCalculate();
+    writeFile("bogen.pdf", "%PDF-alt");
+    dialogs.files.push_back(path("bogen.pdf"));
+    dialogs.answers.push_back(vcl::MsgResult::Yes);
+    f1->AlsPDFspeichern1->Click();
+    EXPECT_NE(readFile("bogen.pdf"), "%PDF-alt");
+    const auto versions = kept("bogen.pdf");
+    ASSERT_EQ(versions.size(), 1u);
+    ASSERT_EQ(versions[0].record.files.size(), 1u);
+    EXPECT_EQ(versions[0].record.files[0].bytes, "%PDF-alt");
+}
 
 TEST_F(Versions, AHeroLoadedWithItsTalentValuesIsSavedWithThem)
 {
