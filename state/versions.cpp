@@ -177,6 +177,10 @@ std::string versionDifference(const VersionRecord& version, const VersionRecord&
     for (const print::Difference& d : print::differences(*a, *b, print::TalentNames{})) {
         if (d.key.rfind("talent", 0) == 0) {
             talents = true;
+        } else if (d.key == "zakon") {
+            // The ZAK hint follows from the class.
+        } else if (d.key == "heldtk") {
+            labels.emplace_back("Klasse");
         } else {
             labels.push_back(d.label);
         }

@@ -17,6 +17,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "files/charfile.h"
 #include "platform/rtl/savefile.h"
 #include "state/privatefiles.h"
 #include "state/versions.h"
@@ -150,6 +151,50 @@ TEST(VersionStore, APipeInPlaceOfTheHeroIsNeverRead)
     EXPECT_FALSE(list[0].record.files[0].bytes);
     EXPECT_EQ(list[0].record.files[1].bytes, std::string(50, '\3'));
 }
+
+// What the list says a version differs in from the files now.
+struct DifferenceRow {
+    const char* name;
+    std::vector<std::pair<int, int32_t>> versionRecords; // records changed from a zero hero
+    bool versionHero;                                    // false: the version holds no hero
+    bool versionTalents;
+    bool nowThere;
+    const char* difference;
+    const char* className;
+};
+
+const DifferenceRow kDifferenceRows[] = {
+    {"same", {}, true, false, true, "wie jetzt", "Alchimist"},
+    {"heroGoneSince", {}, true, false, false, "Datei jetzt nicht da", "Alchimist"},
+    {"oneValue", {{0, 5}}, true, false, true, "anders: AUSS", "Alchimist"},
+    {"threeValuesNamed", {{0, 5}, {1, 5}, {2, 5}}, true, false, true, "anders: AUSS, KL, WEI", "Alchimist"},
+    {"moreAreCounted", {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}, true, false, true,
+     "anders: AUSS, KL, WEI und 2 weitere", "Alchimist"},
+    {"talentValuesAsOne", {}, true, true, true, "anders: Talentwerte", "Alchimist"},
+    {"noHeroInTheVersion", {}, false, true, true, "anders", "–"},
+    {"noClass", {{31, -1}}, true, false, true, "anders: Klasse", "keine Klasse"},
+};
+
+class VersionDifference : public ::testing::TestWithParam<DifferenceRow> {};
+
+TEST_P(VersionDifference, NamesWhatDiffers)
+{
+    kld::CharRecords now{};
+    const kld::VersionRecord current{0, {{"/h/a.kld", kld::recordsToBytes(now)}, {"/h/a.tkl", std::nullopt}}};
+    kld::CharRecords then = now;
+    for (const auto& [index, value] : GetParam().versionRecords) then[static_cast<size_t>(index)] = value;
+    kld::VersionRecord version{1, {{"/h/a.kld", std::nullopt}, {"/h/a.tkl", std::nullopt}}};
+    if (GetParam().versionHero) version.files[0].bytes = kld::recordsToBytes(then);
+    if (GetParam().versionTalents) version.files[1].bytes = std::string(50, '\2');
+    kld::VersionRecord gone = current;
+    gone.files[0].bytes.reset();
+    const kld::VersionRecord& against = GetParam().nowThere ? current : gone;
+    EXPECT_EQ(kld::versionDifference(version, against), GetParam().difference);
+    EXPECT_EQ(kld::versionClass(version), GetParam().className);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionDifference, ::testing::ValuesIn(kDifferenceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A store that cannot keep a version says why, and keeps nothing.
 class FullStoreDisk : public kld::SaveDevice {
