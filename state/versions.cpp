@@ -124,6 +124,11 @@ PrivateWrite VersionStore::keep(const std::vector<std::string>& paths) const
     if (!lock.tryLock(kLockWaitMs)) return {false, errnoReason(errno ? errno : EACCES)};
 
     const QString qFolder = QString::fromStdString(folder);
+    // Every version is written under this lock, so a hidden file beside it is
+    // what a program killed while keeping a version left behind.
+    const QString lockName = QStringLiteral(".lock");
+    for (const QString& name : QDir(qFolder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(QLatin1Char('.')) && name != lockName) QFile::remove(qFolder + QLatin1Char('/') + name);
     QStringList names = versionFiles(qFolder);
     for (const QString& name : names) {
         const std::optional<VersionRecord> kept = readVersion(qFolder + QLatin1Char('/') + name);

@@ -284,6 +284,35 @@ TEST(VersionStore, AKillBetweenKeepingAndReplacingLeavesTheOldHeroAndItsVersion)
     EXPECT_EQ(std::filesystem::file_size(hero), 148u);
 }
 
+TEST(VersionStore, WhatAKilledKeepLeftIsClearedByTheNext)
+{
+    ScratchDir dir;
+    const kld::VersionStore store(dir.path("data"));
+    const std::string hero = dir.write("Alrik.kld", versionHeroBytes(1));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KillAtRename kill;
+        kld::setSaveDevice(&kill);
+        (void)store.keep(kld::heroFiles(hero));
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const auto hidden = [&] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(store.folderFor(hero)))
+            if (entry.path().filename().string().front() == '.') ++n;
+        return n;
+    };
+    EXPECT_EQ(hidden(), 2u); // the half-kept version and the killed program's lock
+    EXPECT_TRUE(store.list(hero).empty());
+    ASSERT_TRUE(store.keep(kld::heroFiles(hero)));
+    EXPECT_EQ(hidden(), 0u);
+    EXPECT_EQ(store.list(hero).size(), 1u);
+}
+
 // The lock: stale at once when its program has ended, and when it names no
 // owner (empty or garbled, as a power cut leaves it) once it is older than a
 // live program needs to write its owner.

@@ -155,13 +155,17 @@ INSTANTIATE_TEST_SUITE_P(Outputs, PdfOutput, ::testing::ValuesIn(kOutputs),
 
 // kldsheet run under strace, which makes one system call fail or kills the
 // program when it makes it. The saves are the only callers of fsync and
-// rename, and a hero's or PDF's bytes are the program's first write.
+// rename, and a hero's bytes are roll's first write. Before pdf replaces the
+// old PDF it keeps it as an earlier version: the version's lock file and the
+// version are its first two writes, the version's flush and its folder's flush
+// its first two fsyncs, so the PDF's own come third (and fourth).
 struct StraceRow {
     const char* name;
     const char* command;  // roll, pdf or group
     const char* inject;   // strace's -e inject=
     int code;             // exit code; -1 killed
     bool newWhole;        // the target holds the new file (else the old one)
+    bool whileKeeping = false; // the failure hits the keeping of the old PDF
 };
 
 const StraceRow kStrace[] = {
@@ -171,16 +175,19 @@ const StraceRow kStrace[] = {
     {"rollRenameEio", "roll", "rename:error=EIO", 3, false},
     {"rollFolderFsyncEio", "roll", "fsync:error=EIO:when=2", 3, true},
     {"rollKilledAtRename", "roll", "rename:signal=KILL", -1, false},
-    {"pdfWriteEnospc", "pdf", "write:error=ENOSPC:when=1", 3, false},
-    {"pdfFsyncEio", "pdf", "fsync:error=EIO:when=1", 3, false},
-    {"pdfFsyncEnospc", "pdf", "fsync:error=ENOSPC:when=1", 3, false},
-    {"pdfRenameEio", "pdf", "rename:error=EIO", 3, false},
-    {"pdfFolderFsyncEio", "pdf", "fsync:error=EIO:when=2", 3, true},
-    {"pdfKilledAtFsync", "pdf", "fsync:signal=KILL", -1, false},
-    {"pdfKilledAtFolderFsync", "pdf", "fsync:signal=KILL:when=2", -1, true},
-    {"groupWriteEnospc", "group", "write:error=ENOSPC:when=1", 3, false},
-    {"groupFsyncEio", "group", "fsync:error=EIO:when=1", 3, false},
-    {"groupRenameEio", "group", "rename:error=EIO", 3, false},
+    {"pdfKeepingWriteEnospc", "pdf", "write:error=ENOSPC:when=2", 3, false, true},
+    {"pdfKeepingFsyncEio", "pdf", "fsync:error=EIO:when=1", 3, false, true},
+    {"pdfKilledWhileKeeping", "pdf", "fsync:signal=KILL:when=1", -1, false, true},
+    {"pdfWriteEnospc", "pdf", "write:error=ENOSPC:when=3", 3, false},
+    {"pdfFsyncEio", "pdf", "fsync:error=EIO:when=3", 3, false},
+    {"pdfFsyncEnospc", "pdf", "fsync:error=ENOSPC:when=3", 3, false},
+    {"pdfRenameEio", "pdf", "rename:error=EIO:when=2", 3, false},
+    {"pdfFolderFsyncEio", "pdf", "fsync:error=EIO:when=4", 3, true},
+    {"pdfKilledAtFsync", "pdf", "fsync:signal=KILL:when=3", -1, false},
+    {"pdfKilledAtFolderFsync", "pdf", "fsync:signal=KILL:when=4", -1, true},
+    {"groupWriteEnospc", "group", "write:error=ENOSPC:when=3", 3, false},
+    {"groupFsyncEio", "group", "fsync:error=EIO:when=3", 3, false},
+    {"groupRenameEio", "group", "rename:error=EIO:when=2", 3, false},
 };
 
 class StraceFaults : public ::testing::TestWithParam<StraceRow> {};
@@ -249,7 +256,8 @@ TEST_P(StraceFaults, ExitThreeOldFileWholeNoTemporaryFile)
     } else {
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), row.code) << err;
-        EXPECT_NE(err.find(target + ": Zu wenig Speicherplatz"), std::string::npos) << err;
+        const std::string keeping = row.whileKeeping ? "Die bisherige Fassung kann nicht aufbewahrt werden: " : "";
+        EXPECT_NE(err.find(target + ": " + keeping + "Zu wenig Speicherplatz"), std::string::npos) << err;
     }
     const std::string now = content(target);
     if (!row.newWhole) {
