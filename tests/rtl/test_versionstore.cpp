@@ -88,8 +88,21 @@ TEST_P(VersionKeeping, KeepsWhatDiffers)
 INSTANTIATE_TEST_SUITE_P(Table, VersionKeeping, ::testing::ValuesIn(kVersionKeepRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The real device without the flushes to the disk, which cost time and change
+// no count: for the test that keeps 101 versions.
+class UnflushedDevice : public kld::SaveDevice {
+public:
+    int flush(int) override { return 0; }
+    int flushFolder(const char*) override { return 0; }
+};
+
 TEST(VersionStore, TheHundredAndFirstVersionDropsTheOldest)
 {
+    UnflushedDevice unflushed;
+    kld::setSaveDevice(&unflushed);
+    struct Restore {
+        ~Restore() { kld::setSaveDevice(nullptr); }
+    } restore;
     ScratchDir dir;
     const kld::VersionStore store(dir.path("data"));
     const std::string hero = dir.path("Alrik.kld");
