@@ -97,7 +97,8 @@ public:
     {
         QDialog dlg(QApplication::activeWindow());
         // A dialog to answer, not a window to keep: only its title and close button.
-        dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        dlg.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
         dlg.setWindowTitle(QString::fromStdString(r.caption));
         auto* layout = new QVBoxLayout(&dlg);
         auto* label = new QLabel(&dlg);
