@@ -9,6 +9,9 @@
 #include <QSysInfo>
 
 #include <csignal>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -261,31 +264,33 @@ public:
     }
 };
 
+// Runs `body` in a child process and tells whether SIGKILL ended it.
+bool killedInChild(const std::function<void()>& body)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        body();
+        ::_exit(2);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 TEST(VersionStore, AKillBetweenKeepingAndReplacingLeavesTheOldHeroAndItsVersion)
 {
     ScratchDir dir;
     const kld::VersionStore store(dir.path("data"));
     const std::string hero = dir.write("Alrik.kld", versionHeroBytes(1));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(killedInChild([&] {
         if (!store.keep(kld::heroFiles(hero))) ::_exit(1);
         KillAtRename kill;
         kld::setSaveDevice(&kill);
         kld::writeFilesAtomically({{hero, versionHeroBytes(2), {}}});
-        ::_exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }));
     // The hero is as it was, and its version is whole.
-    std::string now(148, '\0');
-    {
-        FILE* f = std::fopen(hero.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(std::fread(now.data(), 1, now.size() + 1, f), 148u);
-        std::fclose(f);
-    }
+    std::ifstream in(hero, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(now, versionHeroBytes(1));
     auto list = store.list(hero);
     ASSERT_EQ(list.size(), 1u);
@@ -302,17 +307,11 @@ TEST(VersionStore, WhatAKilledKeepLeftIsClearedByTheNext)
     ScratchDir dir;
     const kld::VersionStore store(dir.path("data"));
     const std::string hero = dir.write("Alrik.kld", versionHeroBytes(1));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(killedInChild([&] {
         KillAtRename kill;
         kld::setSaveDevice(&kill);
         (void)store.keep(kld::heroFiles(hero));
-        ::_exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    }));
     const auto hidden = [&] {
         size_t n = 0;
         for (const auto& entry : std::filesystem::directory_iterator(store.folderFor(hero)))
