@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the character sheet with its menu, buttons and file dialogs.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "files/charfile.h"
@@ -146,9 +147,11 @@ private:
     void ladeHeld();
     // A hero's records onto the sheet, with the ZAK hint of its class.
     void zeigeHeld(const kld::CharRecords& records);
-    // Keeps what a save is about to replace as an earlier version; false when
-    // that failed and the player does not want the files replaced all the same.
-    bool fassungBehalten(const std::vector<std::string>& files);
+    // Keeps what a save is about to replace as an earlier version (`after`: what
+    // the save leaves in each file); false when that failed and the player does
+    // not want the files replaced all the same.
+    bool fassungBehalten(const std::vector<std::string>& files,
+                         const std::vector<std::optional<std::string>>& after);
     void buildLayout();
     void buildMenu();
     void buildTabOrder();

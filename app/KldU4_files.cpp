@@ -43,7 +43,11 @@ void TForm1::Speichern1Click()
     // hero loaded with its values is saved with them, open talents window or not.
     const bool mitTalenten = KldU4::werte.talente || KldU3::tal.talgesetzt;
     if (mitTalenten) files.push_back(speichertalente(fileName));
-    if (!fassungBehalten(kld::heroFiles(fileName))) return;
+    // What the save leaves in each file of the pair, so that saving an unchanged
+    // hero keeps no version of it.
+    const std::vector<std::optional<std::string>> after{
+        files[0].bytes, mitTalenten ? std::optional<std::string>(files[1].bytes) : std::nullopt};
+    if (!fassungBehalten(kld::heroFiles(fileName), after)) return;
     kld::writeFilesAtomically(files);
     // No other hero's talent values stay beside a hero saved without any: they
     // are kept with the version above.
@@ -53,11 +57,12 @@ void TForm1::Speichern1Click()
     notiereHeld(fileName);
 }
 
-bool TForm1::fassungBehalten(const std::vector<std::string>& files)
+bool TForm1::fassungBehalten(const std::vector<std::string>& files,
+                             const std::vector<std::optional<std::string>>& after)
 {
     // What the save replaces is kept first. When that fails, the old files stay
     // unless the player, told why, wants them replaced all the same.
-    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(files);
+    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(files, after);
     return kept || vcl::Application->MessageBox("Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason +
                                                     ". Trotzdem überschreiben?",
                                                 "Warnung!", vcl::MsgIcon::Exclamation,

@@ -105,7 +105,8 @@ std::string VersionStore::folderFor(const std::string& path) const
     return m_data + "/fassungen/" + hash.toStdString();
 }
 
-PrivateWrite VersionStore::keep(const std::vector<std::string>& paths) const
+PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
+                                const std::vector<std::optional<std::string>>& after) const
 {
     if (paths.empty()) return {true, {}};
     VersionRecord now;
@@ -116,6 +117,11 @@ PrivateWrite VersionStore::keep(const std::vector<std::string>& paths) const
     }
     const bool anyThere = std::any_of(now.files.begin(), now.files.end(), [](const VersionFile& f) { return f.bytes; });
     if (!anyThere) return {true, {}};
+    if (after.size() == now.files.size()) {
+        bool unchanged = true;
+        for (size_t i = 0; i < after.size(); ++i) unchanged = unchanged && now.files[i].bytes == after[i];
+        if (unchanged) return {true, {}};
+    }
 
     const std::string folder = folderFor(paths[0]);
     errno = 0;

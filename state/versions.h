@@ -10,6 +10,7 @@
 // owner's alone (0700), the versions too (0600).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,14 @@ public:
     explicit VersionStore(std::string dataFolder);
 
     // Keeps what a save is about to replace: the files of `paths` as they are
-    // now, as one version of the first one. Nothing is kept when none of them is
-    // there or when a version with the same contents is kept already; beyond
-    // kMaxVersions the oldest goes. Returns the reason when the version could not
-    // be kept (a full disk, a folder that may not be written).
-    PrivateWrite keep(const std::vector<std::string>& paths) const;
+    // now, as one version of the first one. `after` may say what the save leaves
+    // in each of them (none: the file is removed); a save that changes none of
+    // them replaces nothing. Nothing is kept either when none of them is there or
+    // when a version with the same contents is kept already; beyond kMaxVersions
+    // the oldest goes. Returns the reason when the version could not be kept (a
+    // full disk, a folder that may not be written).
+    PrivateWrite keep(const std::vector<std::string>& paths,
+                      const std::vector<std::optional<std::string>>& after = {}) const;
 
     // The versions of a file, newest first; damaged ones are left out.
     std::vector<KeptVersion> list(const std::string& path) const;

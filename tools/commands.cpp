@@ -405,7 +405,7 @@ void writeOutput(const std::string& out, const std::string& bytes)
 {
     // The PDF it replaces is kept as an earlier version first; when that fails,
     // nothing is written.
-    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep({out});
+    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep({out}, {bytes});
     if (!kept) throw FileProblem(out, "Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason);
     try {
         kld::writeFileAtomically(out, bytes, 0);

@@ -124,6 +124,34 @@ TEST(VersionStore, TheHundredAndFirstVersionDropsTheOldest)
     for (size_t i = 1; i < list.size(); ++i) EXPECT_GE(list[i - 1].record.savedAtMs, list[i].record.savedAtMs);
 }
 
+// A save that leaves every file as it is replaces nothing and keeps nothing.
+struct AfterSaveRow {
+    const char* name;
+    std::optional<std::string> hero, talents; // what the save leaves in each file
+    size_t kept;
+};
+
+const AfterSaveRow kAfterSaveRows[] = {
+    {"unchanged", std::string(148, '\1'), std::nullopt, 0},
+    {"heroChanged", std::string(148, '\2'), std::nullopt, 1},
+    {"talentValuesAdded", std::string(148, '\1'), std::string(50, '\0'), 1},
+    {"heroRemoved", std::nullopt, std::nullopt, 1},
+};
+
+class VersionAfterSave : public ::testing::TestWithParam<AfterSaveRow> {};
+
+TEST_P(VersionAfterSave, KeepsOnlyWhatTheSaveChanges)
+{
+    ScratchDir dir;
+    const kld::VersionStore store(dir.path("data"));
+    const std::string hero = dir.write("Alrik.kld", versionHeroBytes(1));
+    ASSERT_TRUE(store.keep(kld::heroFiles(hero), {GetParam().hero, GetParam().talents}));
+    EXPECT_EQ(store.list(hero).size(), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionAfterSave, ::testing::ValuesIn(kAfterSaveRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(VersionStore, FoldersAndVersionsAreTheOwnersAlone)
 {
     ScratchDir dir;

@@ -79,6 +79,10 @@ TEST_F(Versions, ASheetWithoutVersionsSaysSo)
     start();
     fillAndCalculate();
     save(path("held.kld"));
+    // Saved again unchanged, the hero replaces nothing and keeps no version.
+    dialogs.answers.push_back(vcl::MsgResult::Yes);
+    save(path("held.kld"));
+    dialogs.boxes.clear();
     f1->FruehereFassungen1->Click();
     EXPECT_TRUE(dialogs.lists.empty());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
