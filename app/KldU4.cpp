@@ -309,6 +309,7 @@ void TForm1::buildMenu()
     N4 = MainMenu1->AddCommand(Datei1, "N4", "-");
     ZuletztGeoeffnet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztGeoeffnet1", "Zuletzt &geöffnet");
     ZuletztBearbeitet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztBearbeitet1", "&Zuletzt bearbeitet");
+    FruehereFassungen1 = MainMenu1->AddCommand(Datei1, "FruehereFassungen1", "Frühere &Fassungen...");
     Rueckgaengig1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Wiederherstellen1->Action()->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
@@ -317,6 +318,7 @@ void TForm1::buildMenu()
     // What each entry that changes the sheet is called as a step to undo.
     vcl::setStepName(ZuletztGeoeffnet1, "Laden");
     vcl::setStepName(ZuletztBearbeitet1, "Bogen zurückholen");
+    vcl::setStepName(FruehereFassungen1, "Frühere Fassung");
 
     Speichern1->OnClick = [this] { Speichern1Click(); };
     Laden1->OnClick = [this] { Laden1Click(); };
@@ -333,6 +335,7 @@ void TForm1::buildMenu()
     Wiederherstellen1->OnClick = [this] { Wiederherstellen1Click(); };
     ZuletztGeoeffnet1->OnPopup = [this] { ZuletztGeoeffnet1Popup(); };
     ZuletztBearbeitet1->OnPopup = [this] { ZuletztBearbeitet1Popup(); };
+    FruehereFassungen1->OnClick = [this] { FruehereFassungen1Click(); };
 }
 
 void TForm1::buildTabOrder()

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the character sheet with its menu, buttons and file dialogs.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "files/charfile.h"
@@ -69,6 +70,8 @@ public:
     // Undo and redo of the sheet's steps, heroes saved or loaded last, sheets
     // that ended runs left behind.
     vcl::TMenuItem *N3, *Rueckgaengig1, *Wiederherstellen1, *N4, *ZuletztGeoeffnet1, *ZuletztBearbeitet1;
+    // Earlier versions of the sheet's file, kept by each save that replaced it.
+    vcl::TMenuItem* FruehereFassungen1;
     vcl::TSaveDialog SaveDialog1;
     vcl::TOpenDialog OpenDialog1;
     vcl::TSaveDialog SaveDialog2; // "Als &PDF speichern..."
@@ -100,6 +103,7 @@ public:
     void Wiederherstellen1Click();
     void ZuletztGeoeffnet1Popup();
     void ZuletztBearbeitet1Popup();
+    void FruehereFassungen1Click();
 
     int32_t runde(double x);
 
@@ -141,6 +145,13 @@ private:
     bool darfUeberschreiben(const std::string& fileName);
     // The body of "&Laden" for the name the open dialog holds.
     void ladeHeld();
+    // A hero's records onto the sheet, with the ZAK hint of its class.
+    void zeigeHeld(const kld::CharRecords& records);
+    // Keeps what a save is about to replace as an earlier version (`after`: what
+    // the save leaves in each file); false when that failed and the player does
+    // not want the files replaced all the same.
+    bool fassungBehalten(const std::vector<std::string>& files,
+                         const std::vector<std::optional<std::string>>& after);
     void buildLayout();
     void buildMenu();
     void buildTabOrder();

@@ -1,12 +1,19 @@
-// Datei → "&Speichern" and "&Laden" on the main window.
+// Datei → "&Speichern", "&Laden" and "Frühere &Fassungen..." on the main window.
+#include <cerrno>
+#include <unistd.h>
+
 #include "app/KldU4.h"
 #include "sheet/heroclasses.h"
 #include "files/charfile.h"
 #include "files/talentfile.h"
+#include "platform/rtl/errors.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/savefile.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialogservice.h"
 #include "platform/vcl/filedrop.h"
+#include "state/privatefiles.h"
+#include "state/versions.h"
 #include "talents/KldU3.h"
 
 void TForm1::Speichern1Click()
@@ -32,9 +39,67 @@ void TForm1::Speichern1Click()
     // replaces its old file, so a full disk leaves the old pair as it was.
     std::vector<kld::FileToSave> files{{fileName, kld::recordsToBytes(records), {}}};
     files[0].options.recordSize = 4;
-    if (KldU4::werte.talente) files.push_back(speichertalente(fileName));
+    // Talent values belong to the hero they were loaded with or typed for: a
+    // hero loaded with its values is saved with them, open talents window or not.
+    const bool mitTalenten = KldU4::werte.talente || KldU3::tal.talgesetzt;
+    if (mitTalenten) files.push_back(speichertalente(fileName));
+    // What the save leaves in each file of the pair, so that saving an unchanged
+    // hero keeps no version of it.
+    const std::vector<std::optional<std::string>> after{
+        files[0].bytes, mitTalenten ? std::optional<std::string>(files[1].bytes) : std::nullopt};
+    if (!fassungBehalten(kld::heroFiles(fileName), after)) return;
     kld::writeFilesAtomically(files);
+    // No other hero's talent values stay beside a hero saved without any: they
+    // are kept with the version above.
+    const std::string talentFile = kld::talentFileName(fileName);
+    if (!mitTalenten && kld::fileExists(talentFile) && ::unlink(talentFile.c_str()) != 0)
+        throw kld::InOutError(kld::ioCodeFromErrno(errno));
     notiereHeld(fileName);
+}
+
+bool TForm1::fassungBehalten(const std::vector<std::string>& files,
+                             const std::vector<std::optional<std::string>>& after)
+{
+    // What the save replaces is kept first. When that fails, the old files stay
+    // unless the player, told why, wants them replaced all the same.
+    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(files, after);
+    return kept || vcl::Application->MessageBox("Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason +
+                                                    ". Trotzdem überschreiben?",
+                                                "Warnung!", vcl::MsgIcon::Exclamation,
+                                                vcl::MsgButtons::YesNo) == vcl::MsgResult::Yes;
+}
+
+void TForm1::FruehereFassungen1Click()
+{
+    const std::string fileName = !m_heldDatei.empty() ? m_heldDatei : SaveDialog1.FileName;
+    const std::vector<kld::KeptVersion> versions =
+        fileName.empty() ? std::vector<kld::KeptVersion>{} : kld::VersionStore(kld::dataFolder()).list(fileName);
+    if (versions.empty()) {
+        vcl::Application->MessageBox(fileName.empty() ? std::string("Der Bogen gehört zu keiner Datei.")
+                                                      : "Keine früheren Fassungen von " + fileName,
+                                     "Frühere Fassungen", vcl::MsgIcon::Information);
+        return;
+    }
+    vcl::ChoiceRequest request{"Frühere Fassungen", "Frühere Fassungen von " + fileName + ", die neueste zuerst:", {}};
+    kld::VersionRecord now;
+    try {
+        now = kld::currentFiles(kld::heroFiles(fileName), 0);
+    } catch (const kld::Error&) {
+        // A file that cannot be read now differs from every version.
+    }
+    for (const kld::KeptVersion& v : versions) request.items.push_back(kld::versionLine(v.record, now));
+    const std::optional<size_t> pick = vcl::dialogs().choose(request);
+    if (!pick || *pick >= versions.size()) return;
+    // Onto the sheet as a load brings a hero, as one step to undo; nothing is
+    // written until the player saves.
+    const std::vector<kld::VersionFile>& kept = versions[*pick].record.files;
+    KldU4::werte.berechnet = true;
+    if (!kept.empty() && kept[0].bytes && kept[0].bytes->size() >= kld::kCharFileSize)
+        zeigeHeld(kld::bytesToRecords(*kept[0].bytes));
+    if (kept.size() > 1 && kept[1].bytes)
+        kld::applyTalentBytes(*kept[1].bytes, KldU3::tal);
+    else
+        KldU3::tal.talgesetzt = false;
 }
 
 bool TForm1::erstBerechnet()
@@ -83,12 +148,16 @@ void TForm1::ladeHeld()
     const std::string fileName = OpenDialog1.FileName;
     if (!kld::fileExists(fileName)) return;
     // The whole file is read before anything is applied: a short file changes nothing.
-    const kld::CharRecords records = kld::readCharacterFile(fileName);
+    zeigeHeld(kld::readCharacterFile(fileName));
+    kld::loadTalentFile(kld::talentFileName(fileName), KldU3::tal);
+    notiereHeld(fileName);
+}
+
+void TForm1::zeigeHeld(const kld::CharRecords& records)
+{
     kld::SheetControls sheet = readControls();
     kld::applyRecords(records, sheet, KldU4::werte);
     writeControls(sheet);
     KldU4::werte.zak = kld::zaktest(heldtk->ItemIndex());
     zakon->SetCaption(kld::zakHint(KldU4::werte.zak));
-    kld::loadTalentFile(kld::talentFileName(fileName), KldU3::tal);
-    notiereHeld(fileName);
 }

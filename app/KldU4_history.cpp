@@ -6,9 +6,10 @@
 #include <QFileInfo>
 
 #include "app/KldU4.h"
-#include "app/recentheroes.h"
 #include "app/sheethistory.h"
-#include "platform/vcl/recentfiles.h"
+#include "state/privatefiles.h"
+#include "state/recentfiles.h"
+#include "state/recentheroes.h"
 #include "talents/KldU3.h"
 
 namespace {
@@ -54,10 +55,10 @@ void TForm1::restoreState(const kld::SheetState& s)
 
 void TForm1::StartHistory()
 {
-    const QString folder = kld::SheetHistory::defaultStateFolder();
-    m_stateFolder = folder.toStdString();
+    m_stateFolder = kld::stateFolder();
     m_history = new kld::SheetHistory(
-        this, [this] { return captureState(); }, [this](const kld::SheetState& s) { restoreState(s); }, folder);
+        this, [this] { return captureState(); }, [this](const kld::SheetState& s) { restoreState(s); },
+        QString::fromStdString(m_stateFolder));
     m_history->OnChanged = [this] { updateUndoMenu(); };
     // The talents window takes the same keys: there they bring back typed values
     // that its refill threw away.
@@ -97,7 +98,7 @@ void TForm1::notiereHeld(const std::string& fileName)
 {
     merkeDatei(fileName);
     const std::string absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
-    vcl::addRecentlyUsed(absolute, kHeroMimeType);
+    kld::addRecentlyUsed(absolute, kHeroMimeType);
     // The list is a help: a folder that takes no file costs only the list.
     kld::noteRecentHero(m_stateFolder, absolute);
 }

@@ -96,7 +96,9 @@ void TForm1::AlsPDFspeichern1Click()
     if (!pdfDarfHinein(fileName) || !darfUeberschreiben(fileName)) return;
     // The whole PDF is drawn in memory first and then replaces the file in one
     // step, so a failed drawing or write keeps the old file and reports like a save.
-    kld::writeFileAtomically(fileName, kld::print::sheetPdf(printedSheet()), 0);
+    const std::string pdf = kld::print::sheetPdf(printedSheet());
+    if (!fassungBehalten({fileName}, {pdf})) return;
+    kld::writeFileAtomically(fileName, pdf, 0);
 }
 
 void TForm1::merkeDatei(const std::string& fileName)

@@ -8,7 +8,6 @@
 // handler does. Changes made between handlers (typing, a list or a radio button
 // without a handler) become a step of their own before the next step or an undo,
 // and end the steps to redo.
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -22,6 +21,7 @@
 
 #include "platform/vcl/application.h"
 #include "sheet/sheetstate.h"
+#include "state/journalfiles.h"
 
 namespace kld {
 
@@ -83,12 +83,6 @@ public:
     // Reads one again (it may have changed since the list was made).
     static std::optional<JournalRecord> readJournal(const QString& path);
 
-    // The default folder: $XDG_STATE_HOME/kld-zurez, or ~/.local/state/kld-zurez.
-    static QString defaultStateFolder();
-    // Makes the state folder (and what is missing above it) for the owner
-    // alone; false when it cannot be made.
-    static bool makeStateFolder(const QString& folder);
-
 private:
     struct Step {
         std::string name;
@@ -105,11 +99,6 @@ private:
     // A field, list or radio button has changed.
     void edited();
     void changed();
-    void openJournal(const QString& folder);
-    // Deletes the oldest left-behind journals beyond the ones kept.
-    void prune() const;
-    // The journals of ended runs, newest first (by time of their last write).
-    std::vector<QString> endedJournals() const;
 
     Capture m_capture;
     Restore m_restore;
@@ -128,9 +117,8 @@ private:
     bool m_lastStepKept = false;
     QTimer m_timer;
     SheetState m_written;
-    QString m_folder;
+    std::unique_ptr<JournalFiles> m_journal;
     QString m_journalPath;
-    std::unique_ptr<QLockFile> m_lock;
 };
 
 } // namespace kld

@@ -57,7 +57,11 @@ void loadTalentFile(const std::string& talentPath, TalentValues& t)
         return;
     }
     // Read everything first: a short file changes nothing.
-    const std::string bytes = readFilePrefix(talentPath, kTalentFileSize);
+    applyTalentBytes(readFilePrefix(talentPath, kTalentFileSize), t);
+}
+
+void applyTalentBytes(std::string_view bytes, TalentValues& t)
+{
     if (bytes.size() < kTalentFileSize) throw InOutError(100);
     for (size_t i = 0; i < kTalentFileSize; ++i)
         t.talwerte[i] = static_cast<uint8_t>(static_cast<unsigned char>(bytes[i]));

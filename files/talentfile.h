@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sheet/sheet.h"
 
@@ -25,5 +26,9 @@ std::string talentBytesToSave(const TalentValues& t);
 // at least 50 bytes fills talwerte and sets talgesetzt; a shorter one throws
 // InOutError(100) and changes nothing.
 void loadTalentFile(const std::string& talentPath, TalentValues& t);
+
+// The talent values of a file's bytes: 50 or more fill talwerte and set
+// talgesetzt; fewer throw InOutError(100) and change nothing.
+void applyTalentBytes(std::string_view bytes, TalentValues& t);
 
 } // namespace kld

@@ -1,4 +1,6 @@
-// The journal record of a sheet and the list of heroes saved or loaded last.
+// The journal record of a sheet, the list of heroes saved or loaded last and the
+// record of an earlier version: the program's own files, as a damaged disk may
+// leave them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -6,6 +8,7 @@
 
 #include "check.h"
 #include "sheet/sheetstate.h"
+#include "state/versionrecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -30,5 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KLD_FUZZ_CHECK(heroes.size() <= kld::kRecentHeroes);
     for (const std::string& h : heroes) KLD_FUZZ_CHECK(!h.empty() && h.size() <= kld::kMaxRecentLine);
     KLD_FUZZ_CHECK(kld::parseRecentHeroes(kld::recentHeroesText(heroes)) == heroes);
+
+    // A version that is read keeps its budgets and reads back the same when written.
+    if (const auto version = kld::parseVersion(bytes)) {
+        KLD_FUZZ_CHECK(!version->files.empty() && version->files.size() <= kld::kMaxVersionFiles);
+        const auto again = kld::parseVersion(kld::versionBytes(*version));
+        KLD_FUZZ_CHECK(again && again->savedAtMs == version->savedAtMs && again->files == version->files);
+    }
     return 0;
 }

@@ -264,15 +264,19 @@ std::optional<JournalRecord> parseJournal(std::string_view bytes)
     return rec;
 }
 
-std::string sheetSummary(const SheetState& state)
+std::string className(const SheetControls& c)
 {
-    const SheetControls& c = state.controls;
     // A text that names no entry of the list (its placeholder "Klasse" too) is no class.
     const int32_t index = c[List::heldtk].index;
     const std::vector<std::string>& classes = listEntries(List::heldtk);
-    std::string out = index >= 0 && index < static_cast<int32_t>(classes.size()) ? classes[static_cast<size_t>(index)]
-                                                                                : std::string("keine Klasse");
-    out += " ";
+    return index >= 0 && index < static_cast<int32_t>(classes.size()) ? classes[static_cast<size_t>(index)]
+                                                                       : std::string("keine Klasse");
+}
+
+std::string sheetSummary(const SheetState& state)
+{
+    const SheetControls& c = state.controls;
+    std::string out = className(c) + " ";
     for (Edit e : {Edit::aussk, Edit::klk, Edit::weik, Edit::takk, Edit::auk, Edit::kkk, Edit::gek}) {
         const std::string& v = c[e];
         out += " ";

@@ -90,6 +90,9 @@ std::string_view utf8Prefix(std::string_view text, size_t maxBytes);
 // CRC-32 (the one of zip and PNG).
 uint32_t crc32(std::string_view bytes);
 
+// The class chosen on a sheet, "keine Klasse" when none is.
+std::string className(const SheetControls& c);
+
 // The short description of a sheet in "Zuletzt bearbeitet": the class ("keine
 // Klasse" when none is chosen) and the seven base values, each cut to 8 bytes
 // ("Barde  12 13 11 10 9 14 12").

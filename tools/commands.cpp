@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,8 +14,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QtGlobal>
 
@@ -29,6 +32,8 @@
 #include "print/sheetlayout.h"
 #include "print/sheetpainter.h"
 #include "print/sheettext.h"
+#include "state/privatefiles.h"
+#include "state/versions.h"
 #include "tools/hero.h"
 #include "tools/json.h"
 
@@ -52,6 +57,7 @@ const char* const kToolUsage =
     "  kldsheet pdf DATEI... -o GRUPPE.pdf|- [--talents LISTE]\n"
     "  kldsheet diff DATEI_A DATEI_B [--talents LISTE] [--json]\n"
     "  kldsheet gruppe DATEI... [--json|--csv]\n"
+    "  kldsheet fassungen DATEI [--json] [--nr N -o NEU.kld]\n"
     "  kldsheet BEFEHL --help\n";
 
 const char* const kToolHelp =
@@ -65,6 +71,8 @@ const char* const kToolHelp =
     "         Gruppe hinter einer Übersichtsseite\n"
     "  diff   vergleicht zwei Helden und nennt jeden Wert, der sich unterscheidet\n"
     "  gruppe zeigt eine Gruppe von Helden als Tabelle, eine Zeile je Held\n"
+    "  fassungen listet die früheren Fassungen eines Helden, die Kld-Zurez beim\n"
+    "         Speichern aufbewahrt hat, und holt eine als neue Datei zurück\n"
     "\n"
     "Ein Held heißt wie seine Datei ohne \".kld\" (\"Alrik.kld\" ist \"Alrik\").\n"
     "\n"
@@ -132,7 +140,9 @@ const char* const kPdfHelp =
     "\n"
     "Die Ausgabe - ist die Standardausgabe. Eine Pipe oder ein Gerät (/dev/stdout)\n"
     "wird geradewegs beschrieben und nie vorher gelesen; eine Pipe ohne Leser ist ein\n"
-    "Fehler (Rückgabewert 3). Eine gewöhnliche Datei wird erst ersetzt, wenn die\n"
+    "Fehler (Rückgabewert 3). Eine vorhandene PDF-Datei wird vorher als frühere\n"
+    "Fassung aufbewahrt (siehe fassungen); geht das nicht, wird nichts geschrieben\n"
+    "(Rückgabewert 3). Eine gewöhnliche Datei wird erst ersetzt, wenn die\n"
     "PDF-Datei ganz auf der Platte steht; über einen symbolischen Link wird die Datei\n"
     "geschrieben, auf die er zeigt, und der Link bleibt. Eine Ausgabe auf \".kld\" oder\n"
     "\".tkl\" wird abgelehnt, ebenso eine vorhandene Datei, die weder leer noch eine\n"
@@ -173,6 +183,28 @@ const char* const kGroupHelp =
     "Rückgabewerte: 0 alle berechnet, 1 eine Berechnung abgebrochen, 2 falscher\n"
     "Aufruf, 3 ein Held nicht lesbar.\n";
 
+const char* const kVersionsUsage = "Aufruf: kldsheet fassungen DATEI [--json]\n"
+                                  "        kldsheet fassungen DATEI --nr N -o NEU.kld\n";
+const char* const kVersionsHelp =
+    "\n"
+    "Bevor Kld-Zurez beim Speichern einen Helden ersetzt, bewahrt es die bisherige\n"
+    "Fassung (.kld und .tkl) in $XDG_DATA_HOME/kld-zurez auf (sonst\n"
+    "~/.local/share/kld-zurez), je Datei die letzten 100, gleiche Inhalte einmal.\n"
+    "\n"
+    "Ohne --nr listet fassungen die Fassungen von DATEI, die neueste zuerst als Nr. 1:\n"
+    "Datum, Uhrzeit, Klasse und was sich von der Datei, wie sie jetzt ist, unterscheidet.\n"
+    "\n"
+    "  --json       je Fassung ein JSON-Objekt in einem Array: nr, savedAt (ms seit\n"
+    "               1970), time, class, differs, files (path, bytes oder null)\n"
+    "  --nr N       die Fassung Nr. N ...\n"
+    "  -o NEU.kld   ... als neues Paar NEU.kld und NEU.tkl schreiben (die .tkl nur,\n"
+    "               wenn die Fassung Talentwerte hat). Es wird nichts ersetzt: gibt es\n"
+    "               NEU.kld oder NEU.tkl schon, wird nichts geschrieben (Rückgabewert 3).\n"
+    "               Die Fassung einer PDF-Datei (siehe pdf) kommt mit -o NEU.pdf zurück.\n"
+    "\n"
+    "Rückgabewerte: 0 fertig, 2 falscher Aufruf (auch eine Nummer, die es nicht gibt),\n"
+    "3 Datei nicht lesbar oder nicht schreibbar.\n";
+
 // A wrong call: the reason, shown above the command's usage.
 struct UsageError {
     std::string reason;
@@ -199,6 +231,7 @@ const std::vector<Command>& commands()
         {"pdf", kPdfUsage, kPdfHelp, 1, kAny, {{"--talents", true}, {"-o", true}}},
         {"diff", kDiffUsage, kDiffHelp, 2, 2, {{"--talents", true}, {"--json", false}}},
         {"gruppe", kGroupUsage, kGroupHelp, 1, kAny, {{"--json", false}, {"--csv", false}}},
+        {"fassungen", kVersionsUsage, kVersionsHelp, 1, 1, {{"--json", false}, {"--nr", true}, {"-o", true}}},
     };
     return list;
 }
@@ -385,6 +418,12 @@ constexpr const char* kStandardOutput = "-";
 // first), a plain file so that it is replaced whole or not at all.
 void writeOutput(const std::string& out, const std::string& bytes)
 {
+    if (out != kStandardOutput && !kld::isStreamTarget(out)) {
+        // The PDF a plain file held is kept as an earlier version first; when
+        // that fails, nothing is written.
+        const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep({out}, {bytes});
+        if (!kept) throw FileProblem(out, "Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason);
+    }
     try {
         if (out == kStandardOutput) kld::writeToDescriptor(STDOUT_FILENO, bytes);
         else if (kld::isStreamTarget(out)) kld::writeStraight(out, bytes);
@@ -745,6 +784,93 @@ int rollCommand(const RollPlan& plan)
     return stopped > 0 ? kExitStopped : kExitOk;
 }
 
+// The version to bring back with --nr and -o; none for a list.
+struct VersionPick {
+    size_t number = 0;
+    std::string output;
+};
+
+std::optional<VersionPick> versionPick(const Arguments& args)
+{
+    const std::optional<std::string> nr = args.value("--nr");
+    const std::optional<std::string> out = args.value("-o");
+    if (!nr && !out) return std::nullopt;
+    if (!nr || !out) throw UsageError{"--nr und -o gehören zusammen"};
+    if (args.has("--json")) throw UsageError{"--json listet nur; mit --nr nicht möglich"};
+    const std::optional<size_t> number = parseNumber<size_t>(*nr);
+    if (!number || *number == 0) throw UsageError{"--nr braucht eine Nummer ab 1"};
+    return VersionPick{*number, *out};
+}
+
+int versionsCommand(const Arguments& args, const std::optional<VersionPick>& pick)
+{
+    const std::string& file = args.positionals[0];
+    const std::vector<kld::KeptVersion> versions = kld::VersionStore(kld::dataFolder()).list(file);
+    if (pick) {
+        if (pick->number > versions.size()) {
+            printError(file + ": keine Fassung Nr. " + std::to_string(pick->number) + " (es gibt " +
+                       std::to_string(versions.size()) + ")");
+            return kExitUsage;
+        }
+        const std::vector<kld::VersionFile>& kept = versions[pick->number - 1].record.files;
+        if (kept.empty() || !kept[0].bytes) {
+            printError(file + ": die Fassung Nr. " + std::to_string(pick->number) + " enthält keinen Helden");
+            return kExitFile;
+        }
+        // A hero comes back as a hero, a PDF as a PDF.
+        std::string extension = std::filesystem::path(kept[0].path).extension().string();
+        for (char& c : extension)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (!kld::hasExtension(pick->output, extension) || extension.empty()) {
+            printError(pick->output + ": die Fassung Nr. " + std::to_string(pick->number) + " ist eine Datei auf " +
+                       extension + "; -o braucht einen Namen auf " + extension);
+            return kExitUsage;
+        }
+        // A hero as a new pair, a PDF alone: nothing that is there is replaced.
+        const bool hero = kld::hasExtension(extension, ".kld");
+        const std::vector<std::string> targets = hero ? kld::heroFiles(pick->output) : std::vector{pick->output};
+        for (const std::string& target : targets)
+            if (QFileInfo::exists(QString::fromStdString(target)) || QFileInfo(QString::fromStdString(target)).isSymLink())
+                throw FileProblem(target, "Datei existiert bereits; kldsheet ersetzt nichts");
+        std::vector<kld::FileToSave> files{{targets[0], *kept[0].bytes, {}}};
+        if (hero && kept.size() > 1 && kept[1].bytes) files.push_back({targets[1], *kept[1].bytes, {}});
+        kld::writeFilesAtomically(files);
+        return kExitOk;
+    }
+    kld::VersionRecord now;
+    try {
+        now = kld::currentFiles(kld::heroFiles(file), 0);
+    } catch (const kld::Error&) {
+        // A file that cannot be read now differs from every version.
+    }
+    std::string out;
+    if (args.has("--json")) {
+        JsonWriter j;
+        j.beginArray();
+        for (size_t i = 0; i < versions.size(); ++i) {
+            const kld::VersionRecord& v = versions[i].record;
+            const QString time = QDateTime::fromMSecsSinceEpoch(v.savedAtMs, Qt::UTC).toString(Qt::ISODateWithMs);
+            j.beginObject().key("nr").number(static_cast<int64_t>(i + 1)).key("savedAt").number(v.savedAtMs);
+            j.key("time").string(time.toStdString()).key("class").string(kld::versionClass(v));
+            j.key("differs").string(kld::versionDifference(v, now)).key("files").beginArray();
+            for (const kld::VersionFile& f : v.files) {
+                j.beginObject().key("path").string(f.path).key("bytes");
+                if (f.bytes) j.number(static_cast<int64_t>(f.bytes->size()));
+                else j.null();
+                j.endObject();
+            }
+            j.endArray().endObject();
+        }
+        j.endArray();
+        out = j.text() + "\n";
+    } else {
+        for (size_t i = 0; i < versions.size(); ++i)
+            out += kld::print::padLeft(std::to_string(i + 1), 3) + "  " + kld::versionLine(versions[i].record, now) + "\n";
+    }
+    print(out);
+    return kExitOk;
+}
+
 int usageError(const Command* cmd, const std::string& reason)
 {
     printError(reason);
@@ -786,11 +912,13 @@ int run(int argc, char** argv)
     Arguments parsed;
     RollPlan plan;
     PdfPlan pdf;
+    std::optional<VersionPick> versionToWrite;
     const std::string_view command = cmd->name;
     try {
         parsed = parseArguments(*cmd, std::vector<std::string>(args.begin() + 1, args.end()));
         if (!parsed.help && command == "roll") plan = rollPlan(parsed);
         if (!parsed.help && command == "pdf") pdf = pdfPlan(parsed);
+        if (!parsed.help && command == "fassungen") versionToWrite = versionPick(parsed);
         if (!parsed.help && parsed.has("--json") && parsed.has("--csv"))
             throw UsageError{"--json und --csv schließen einander aus"};
     } catch (const UsageError& e) {
@@ -822,6 +950,7 @@ int run(int argc, char** argv)
         if (command == "roll") return rollCommand(plan);
         if (command == "diff") return diffCommand(parsed);
         if (command == "gruppe") return groupCommand(parsed);
+        if (command == "fassungen") return versionsCommand(parsed, versionToWrite);
         return pdfCommand(parsed, pdf);
     } catch (const FileProblem& e) {
         printError(e.path() + ": " + e.what());

@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QPaintEngine>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSize>
@@ -10,6 +16,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 
 #include <algorithm>
@@ -95,6 +102,39 @@ public:
             r.paint(*printer);
         });
         return dlg.exec() == QDialog::Accepted;
+    }
+
+    std::optional<size_t> choose(const ChoiceRequest& r) override
+    {
+        QDialog dlg(QApplication::activeWindow());
+        // A dialog to answer, not a window to keep: only its title and close button.
+        dlg.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+        dlg.setWindowTitle(QString::fromStdString(r.caption));
+        auto* layout = new QVBoxLayout(&dlg);
+        auto* label = new QLabel(&dlg);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(QString::fromStdString(r.text));
+        auto* list = new QListWidget(&dlg);
+        for (const std::string& item : r.items) list->addItem(QString::fromStdString(item));
+        label->setBuddy(list);
+        list->setCurrentRow(0);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        QObject::connect(list, &QListWidget::itemActivated, &dlg, &QDialog::accept);
+        layout->addWidget(label);
+        layout->addWidget(list);
+        layout->addWidget(buttons);
+        // Every line whole: as wide as the longest, up to most of the screen.
+        const QFontMetrics metrics(list->font());
+        int width = metrics.horizontalAdvance(label->text());
+        for (int i = 0; i < list->count(); ++i) width = std::max(width, metrics.horizontalAdvance(list->item(i)->text()));
+        width += 4 * metrics.averageCharWidth() + list->verticalScrollBar()->sizeHint().width();
+        if (const QScreen* screen = dlg.screen()) width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+        list->setMinimumWidth(width);
+        if (dlg.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+        return static_cast<size_t>(list->currentRow());
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QPagedPaintDevice;
 
@@ -38,6 +39,12 @@ struct PrintRequest {
     std::function<bool(const std::string& file)> mayPrintIntoFile;
 };
 
+struct ChoiceRequest {
+    std::string caption;            // the window's title
+    std::string text;               // the line above the list
+    std::vector<std::string> items; // one line each, shown as plain text
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -49,6 +56,9 @@ public:
     // button leads to the system's print dialog (printer, paper, copies). True
     // when the pages were printed.
     virtual bool printPreview(const PrintRequest& request) = 0;
+    // Shows a modal list of which the user picks one line; its index, or
+    // nothing when cancelled. A service that shows no lists cancels.
+    virtual std::optional<size_t> choose(const ChoiceRequest&) { return std::nullopt; }
 };
 
 // The service in use; the Qt dialogs unless a test installed another one.

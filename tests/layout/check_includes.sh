@@ -2,6 +2,7 @@
 # Every include points down. The folders stand in this order, from the top:
 #
 #   app tools                      the program and the command-line tool
+#   state                          the program's private state: folders, locks, journals, versions
 #   print                          the printed sheet
 #   dialogs talents files creation the feature folders
 #   sheet                          the sheet, the class table, the calculation
@@ -18,7 +19,7 @@
 set -euo pipefail
 top=${1:?usage: check_includes.sh SOURCE_DIR}
 cd "$top"
-layers=("app tools" "print" "dialogs talents files creation" "sheet" "resources"
+layers=("app tools" "state" "print" "dialogs talents files creation" "sheet" "resources"
         "platform/vcl" "platform/rtf" "platform/jpeg" "platform/rtl")
 
 # The layer of a folder, by its place in the list above; empty for any other folder.

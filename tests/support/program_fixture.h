@@ -67,6 +67,17 @@ protected:
     // The first character file example: a new sheet, height 180, "niederes Volk",
     // "Barde", then "Berechnen".
     void fillAndCalculate();
+    // "&Speichern" and "&Laden" with that name confirmed in the file dialog.
+    void save(const std::string& name)
+    {
+        dialogs.files.push_back(name);
+        f1->Speichern1->Click();
+    }
+    void load(const std::string& name)
+    {
+        dialogs.files.push_back(name);
+        f1->Laden1->Click();
+    }
 
 private:
     std::optional<std::string> m_oldHome;

@@ -50,6 +50,15 @@ void paintPdf(QIODevice& out, const vcl::PrintRequest& request)
 
 } // namespace
 
+std::optional<size_t> ScriptedDialogs::choose(const vcl::ChoiceRequest& request)
+{
+    lists.push_back(request);
+    if (choices.empty()) return std::nullopt;
+    const std::optional<size_t> pick = choices.front();
+    choices.pop_front();
+    return pick;
+}
+
 bool ScriptedDialogs::printPreview(const vcl::PrintRequest& request)
 {
     printTitles.push_back(request.title);

@@ -32,6 +32,9 @@ public:
     // them as an A4 PDF into the next scripted file name; std::nullopt or an
     // empty script closes the preview without printing.
     bool printPreview(const vcl::PrintRequest& request) override;
+    // Records the list and picks the next scripted line; std::nullopt or an
+    // empty script cancels.
+    std::optional<size_t> choose(const vcl::ChoiceRequest& request) override;
 
     // Answers for the next Yes/No boxes (default: No).
     std::deque<vcl::MsgResult> answers;
@@ -43,6 +46,10 @@ public:
     // How the printer of the print button fails, as a real one can.
     enum class PrinterFault { None, CannotBegin, RefusesPage };
     PrinterFault printerFault = PrinterFault::None;
+
+    // Lines to pick in the next lists.
+    std::deque<std::optional<size_t>> choices;
+    std::vector<vcl::ChoiceRequest> lists;
 
     std::vector<vcl::MessageBoxRequest> boxes;
     std::vector<vcl::FileDialogRequest> fileRequests;

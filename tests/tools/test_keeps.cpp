@@ -184,7 +184,10 @@ INSTANTIATE_TEST_SUITE_P(Outputs, PdfOutput, ::testing::ValuesIn(kOutputs),
 
 // kldsheet run under strace, which makes one system call fail or kills the
 // program when it makes it. The saves are the only callers of fsync and
-// rename, and a hero's or PDF's bytes are the program's first write.
+// rename, and a hero's bytes are roll's first write. Before pdf replaces the
+// old PDF it keeps it as an earlier version: the version's lock file and the
+// version are its first two writes, the version's flush and its folder's flush
+// its first two fsyncs, so the PDF's own come third (and fourth).
 struct StraceRow {
     const char* name;
     const char* command;  // roll, pdf or group
@@ -192,6 +195,7 @@ struct StraceRow {
     int code;             // exit code; -1 killed
     bool newWhole;        // the target holds the new file (else the old one)
     const char* text = "Zu wenig Speicherplatz"; // the error named after the file
+    bool whileKeeping = false;                   // the failure hits the keeping of the old PDF
 };
 
 constexpr const char* kEio = "E/A-Fehler 5";
@@ -207,18 +211,21 @@ const StraceRow kStrace[] = {
     {"rollFolderFsyncEio", "roll", "fsync:error=EIO:when=2", 3, true, kEio},
     {"rollFolderFsyncEacces", "roll", "fsync:error=EACCES:when=2", 0, true, nullptr},
     {"rollKilledAtRename", "roll", "renameat2:signal=KILL", -1, false},
-    {"pdfWriteEnospc", "pdf", "write:error=ENOSPC:when=1", 3, false},
-    {"pdfWriteEio", "pdf", "write:error=EIO:when=1", 3, false, kEio},
-    {"pdfFsyncEio", "pdf", "fsync:error=EIO:when=1", 3, false, kEio},
-    {"pdfFsyncEnospc", "pdf", "fsync:error=ENOSPC:when=1", 3, false},
-    {"pdfRenameEio", "pdf", "rename:error=EIO", 3, false, kEio},
-    {"pdfFolderFsyncEio", "pdf", "fsync:error=EIO:when=2", 3, true, kEio},
-    {"pdfFolderFsyncEinval", "pdf", "fsync:error=EINVAL:when=2", 0, true, nullptr},
-    {"pdfKilledAtFsync", "pdf", "fsync:signal=KILL", -1, false},
-    {"pdfKilledAtFolderFsync", "pdf", "fsync:signal=KILL:when=2", -1, true},
-    {"groupWriteEnospc", "group", "write:error=ENOSPC:when=1", 3, false},
-    {"groupFsyncEio", "group", "fsync:error=EIO:when=1", 3, false, kEio},
-    {"groupRenameEio", "group", "rename:error=EIO", 3, false, kEio},
+    {"pdfKeepingWriteEnospc", "pdf", "write:error=ENOSPC:when=2", 3, false, "Zu wenig Speicherplatz", true},
+    {"pdfKeepingFsyncEio", "pdf", "fsync:error=EIO:when=1", 3, false, kEio, true},
+    {"pdfKilledWhileKeeping", "pdf", "fsync:signal=KILL:when=1", -1, false, nullptr, true},
+    {"pdfWriteEnospc", "pdf", "write:error=ENOSPC:when=3", 3, false},
+    {"pdfWriteEio", "pdf", "write:error=EIO:when=3", 3, false, kEio},
+    {"pdfFsyncEio", "pdf", "fsync:error=EIO:when=3", 3, false, kEio},
+    {"pdfFsyncEnospc", "pdf", "fsync:error=ENOSPC:when=3", 3, false},
+    {"pdfRenameEio", "pdf", "rename:error=EIO:when=2", 3, false, kEio},
+    {"pdfFolderFsyncEio", "pdf", "fsync:error=EIO:when=4", 3, true, kEio},
+    {"pdfFolderFsyncEinval", "pdf", "fsync:error=EINVAL:when=4", 0, true, nullptr},
+    {"pdfKilledAtFsync", "pdf", "fsync:signal=KILL:when=3", -1, false},
+    {"pdfKilledAtFolderFsync", "pdf", "fsync:signal=KILL:when=4", -1, true},
+    {"groupWriteEnospc", "group", "write:error=ENOSPC:when=3", 3, false},
+    {"groupFsyncEio", "group", "fsync:error=EIO:when=3", 3, false, kEio},
+    {"groupRenameEio", "group", "rename:error=EIO:when=2", 3, false, kEio},
 };
 
 class StraceFaults : public ::testing::TestWithParam<StraceRow> {};
@@ -288,7 +295,8 @@ TEST_P(StraceFaults, ExitThreeOldFileWholeNoTemporaryFile)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), row.code) << err;
         if (row.text) {
-            EXPECT_NE(err.find(target + ": " + row.text + "\n"), std::string::npos) << err;
+            const std::string keeping = row.whileKeeping ? "Die bisherige Fassung kann nicht aufbewahrt werden: " : "";
+            EXPECT_NE(err.find(target + ": " + keeping + row.text), std::string::npos) << err;
         } else {
             EXPECT_EQ(err, "");
         }

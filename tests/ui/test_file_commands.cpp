@@ -14,19 +14,7 @@
 namespace kldtest {
 namespace {
 
-class FileCommands : public SheetCommandTest {
-protected:
-    void save(const std::string& name)
-    {
-        dialogs.files.push_back(name);
-        f1->Speichern1->Click();
-    }
-    void load(const std::string& name)
-    {
-        dialogs.files.push_back(name);
-        f1->Laden1->Click();
-    }
-};
+class FileCommands : public SheetCommandTest {};
 
 std::string bytesOf(std::initializer_list<int32_t> values)
 {

@@ -208,7 +208,7 @@ TEST_F(MainWindow, FrameMenuAndFocusAtFirstShow)
     QStringList datei;
     for (QAction* a : f1->Datei1->Submenu()->actions()) datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(joined(datei), "&Speichern,&Laden,&Drucken...,Als &PDF speichern...,Als &Text kopieren,-,&Berechnen,&Neu,-,"
-                             "&Rückgängig,&Wiederherstellen,-,Zuletzt &geöffnet,&Zuletzt bearbeitet");
+                             "&Rückgängig,&Wiederherstellen,-,Zuletzt &geöffnet,&Zuletzt bearbeitet,Frühere &Fassungen...");
     QStringList hilfe;
     for (QAction* a : f1->Hilfe1->Submenu()->actions()) hilfe << a->text();
     EXPECT_EQ(joined(hilfe), "Ü&ber...,H&ilfe");

@@ -120,7 +120,7 @@ TEST_F(PrintCommands, MenuEntriesStandAfterLadenWithTheirOwnAccessKeys)
     for (QAction* a : f1->Datei1->Submenu()->actions()) datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(datei.join(QLatin1Char(',')),
               QStringLiteral("&Speichern,&Laden,&Drucken...,Als &PDF speichern...,Als &Text kopieren,-,&Berechnen,&Neu,-,"
-                             "&Rückgängig,&Wiederherstellen,-,Zuletzt &geöffnet,&Zuletzt bearbeitet"));
+                             "&Rückgängig,&Wiederherstellen,-,Zuletzt &geöffnet,&Zuletzt bearbeitet,Frühere &Fassungen..."));
 }
 
 // Every entry of a menu can be reached with its own access key, as Qt reads it

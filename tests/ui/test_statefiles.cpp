@@ -23,10 +23,10 @@
 #include <gio/gsettingsbackend.h>
 #pragma pop_macro("signals")
 
-#include "app/recentheroes.h"
+#include "state/recentheroes.h"
 #include "app/sheethistory.h"
 #include "platform/rtl/savefile.h"
-#include "platform/vcl/recentfiles.h"
+#include "state/recentfiles.h"
 #include "support/program_fixture.h"
 
 namespace kldtest {
@@ -279,8 +279,8 @@ TEST_P(RecentFilesSwitch, NothingIsEnteredWhereTheDesktopKeepsNoList)
 {
     writeFile(std::string("config/") + GetParam().file, GetParam().text);
     writeFile("kld/a.kld", "x");
-    EXPECT_EQ(vcl::desktopRemembersRecentFiles(), GetParam().remembered);
-    EXPECT_EQ(vcl::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held"), GetParam().remembered);
+    EXPECT_EQ(kld::desktopRemembersRecentFiles(), GetParam().remembered);
+    EXPECT_EQ(kld::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held"), GetParam().remembered);
     EXPECT_EQ(std::filesystem::exists(recentlyUsed()), GetParam().remembered);
 }
 
@@ -357,9 +357,9 @@ TEST_F(StateFiles, GnomePrivacySwitchIsHonoured)
     GSettings* settings = g_settings_new("org.gnome.desktop.privacy");
     ASSERT_TRUE(g_settings_set_boolean(settings, "remember-recent-files", FALSE));
     writeFile("kld/a.kld", "x");
-    const bool added = vcl::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held");
+    const bool added = kld::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held");
     g_settings_reset(settings, "remember-recent-files");
-    const bool addedAfter = vcl::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held");
+    const bool addedAfter = kld::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held");
     g_object_unref(settings);
     EXPECT_FALSE(added);
     EXPECT_TRUE(addedAfter);
@@ -397,7 +397,7 @@ TEST_F(StateFiles, KilledRunsLockIsRemovedAtTheNextStart)
 TEST_F(StateFiles, TwoProgramsNotingHeroesLoseNone)
 {
     const std::string folder = stateDir();
-    ASSERT_TRUE(kld::SheetHistory::makeStateFolder(QString::fromStdString(folder)));
+    ASSERT_TRUE(kld::makePrivateFolder(folder));
     QLockFile other(QString::fromStdString(kld::recentHeroesFile(folder) + ".lock"));
     ASSERT_TRUE(other.tryLock(0));
     auto second = std::async(std::launch::async, [&] { return kld::noteRecentHero(folder, "/helden/b.kld"); });

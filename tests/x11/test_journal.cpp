@@ -110,11 +110,12 @@ protected:
         return false;
     }
     // Datei → "Zuletzt bearbeitet" → its first entry, by keyboard: the submenu is
-    // the last entry of "&Datei".
+    // the last entry of "&Datei" but one ("Frühere Fassungen..." follows it).
     static void chooseFirstLeftBehind()
     {
         keyElsewhere(QStringLiteral("alt+d"));
         settle(300);
+        keyElsewhere(QStringLiteral("Up"));
         keyElsewhere(QStringLiteral("Up"));
         keyElsewhere(QStringLiteral("Right"));
         settle(300);

@@ -1,12 +1,10 @@
-#include "app/recentheroes.h"
+#include "state/recentheroes.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QString>
 
-#include "app/sheethistory.h"
-#include "platform/rtl/savefile.h"
 #include "sheet/sheetstate.h"
+#include "state/privatefiles.h"
 
 namespace kld {
 
@@ -23,21 +21,12 @@ std::vector<std::string> readRecentHeroes(const std::string& stateFolder)
 
 bool noteRecentHero(const std::string& stateFolder, const std::string& hero)
 {
-    if (stateFolder.empty() || !SheetHistory::makeStateFolder(QString::fromStdString(stateFolder))) return false;
-    // The lock of a program that has ended is stale at once.
-    QLockFile lock(QString::fromStdString(recentHeroesFile(stateFolder) + ".lock"));
-    lock.setStaleLockTime(0);
+    if (stateFolder.empty() || !makePrivateFolder(stateFolder)) return false;
+    StateLock lock(recentHeroesFile(stateFolder) + ".lock");
     if (!lock.tryLock(kRecentHeroesLockWaitMs)) return false;
     std::vector<std::string> heroes = readRecentHeroes(stateFolder);
     addRecentHero(heroes, hero);
-    SaveOptions options;
-    options.privateFile = true;
-    try {
-        writeFileAtomically(recentHeroesFile(stateFolder), recentHeroesText(heroes), options);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return static_cast<bool>(writePrivateFile(recentHeroesFile(stateFolder), recentHeroesText(heroes)));
 }
 
 } // namespace kld

@@ -1,4 +1,4 @@
-#include "platform/vcl/recentfiles.h"
+#include "state/recentfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,9 +16,9 @@
 #include <glib.h>
 
 #include "platform/rtl/paths.h"
-#include "platform/rtl/savefile.h"
+#include "state/privatefiles.h"
 
-namespace vcl {
+namespace kld {
 namespace {
 
 struct BookmarkFile {
@@ -26,9 +26,9 @@ struct BookmarkFile {
     ~BookmarkFile() { g_bookmark_file_free(file); }
 };
 
-struct Error {
+struct GlibError {
     GError* error = nullptr;
-    ~Error()
+    ~GlibError()
     {
         if (error) g_error_free(error);
     }
@@ -40,10 +40,10 @@ std::optional<bool> gtkSettingSaysOn(const std::string& file)
     GKeyFile* keys = g_key_file_new();
     std::optional<bool> on;
     if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr)) {
-        Error err;
+        GlibError err;
         const gboolean enabled = g_key_file_get_boolean(keys, "Settings", "gtk-recent-files-enabled", &err.error);
         if (!err.error) on = enabled != FALSE;
-        Error ageErr;
+        GlibError ageErr;
         const gint age = g_key_file_get_integer(keys, "Settings", "gtk-recent-files-max-age", &ageErr.error);
         // A maximum age of 0 days keeps no recent file at all.
         if (!ageErr.error && age == 0) on = false;
@@ -58,7 +58,7 @@ bool gtkRemembers()
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
     QStringList list = QString::fromLocal8Bit(dirs && *dirs ? dirs : "/etc/xdg").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     list << QStringLiteral("/etc");
-    const std::string user = kld::xdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    const std::string user = xdgBaseFolder("XDG_CONFIG_HOME", ".config");
     for (const char* gtk : {"/gtk-3.0/settings.ini", "/gtk-4.0/settings.ini"}) {
         std::optional<bool> on = gtkSettingSaysOn(user + gtk);
         for (const QString& dir : list)
@@ -88,7 +88,7 @@ bool gnomeRemembers()
 
 } // namespace
 
-std::string recentlyUsedFile() { return kld::xdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/recently-used.xbel"; }
+std::string recentlyUsedFile() { return xdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/recently-used.xbel"; }
 
 bool desktopRemembersRecentFiles() { return gtkRemembers() && gnomeRemembers(); }
 
@@ -100,15 +100,15 @@ bool addRecentlyUsed(const std::string& fileName, const std::string& mimeType)
     BookmarkFile bookmarks;
     if (info.exists()) {
         if (!info.isFile() || info.size() > kMaxRecentlyUsedBytes) return false;
-        Error err;
+        GlibError err;
         // A list that GLib cannot read stays as it is: rewriting it would drop
         // the other programs' entries.
         if (!g_bookmark_file_load_from_file(bookmarks.file, list.c_str(), &err.error)) return false;
-    } else if (!kld::makePrivateFolders(kld::folderOf(list))) {
+    } else if (!makePrivateFolders(folderOf(list))) {
         return false;
     }
     const QString absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath();
-    Error uriErr;
+    GlibError uriErr;
     gchar* uri = g_filename_to_uri(QFile::encodeName(absolute).constData(), nullptr, &uriErr.error);
     if (!uri) return false;
     g_bookmark_file_set_mime_type(bookmarks.file, uri, mimeType.c_str());
@@ -118,19 +118,12 @@ bool addRecentlyUsed(const std::string& fileName, const std::string& mimeType)
     // it replaces the old one and keeps its mode (a new one is the owner's alone,
     // as other programs write it).
     gsize length = 0;
-    Error dataErr;
+    GlibError dataErr;
     gchar* data = g_bookmark_file_to_data(bookmarks.file, &length, &dataErr.error);
     if (!data) return false;
     const std::string bytes(data, length);
     g_free(data);
-    kld::SaveOptions options;
-    options.privateFile = true;
-    try {
-        kld::writeFileAtomically(list, bytes, options);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return static_cast<bool>(writePrivateFile(list, bytes));
 }
 
-} // namespace vcl
+} // namespace kld

@@ -3,7 +3,7 @@
 // manager and the file dialogs of the desktop show.
 #include <string>
 
-namespace vcl {
+namespace kld {
 
 // Where the list lives: $XDG_DATA_HOME/recently-used.xbel, by default
 // ~/.local/share/recently-used.xbel.
@@ -24,4 +24,4 @@ bool addRecentlyUsed(const std::string& fileName, const std::string& mimeType);
 // Files larger than this are not read: the list is rewritten whole on each entry.
 inline constexpr long long kMaxRecentlyUsedBytes = 16LL * 1024 * 1024;
 
-} // namespace vcl
+} // namespace kld

@@ -1,0 +1,74 @@
+#pragma once
+// Earlier versions ("Frühere Fassungen"): before a save replaces a file, what it
+// replaces is kept in the program's private data folder, so that a hero saved
+// over by mistake can be brought back.
+//
+// On disk: <data folder>/fassungen/<32 hex digits of the SHA-256 of the file's
+// name>/<time in ms, 13 digits>-<process>-<n>.kldf, one version a file (see
+// versionrecord.h), and beside them the lock ".lock" that keeps two programs
+// from keeping versions of one file at the same moment. The folders are the
+// owner's alone (0700), the versions too (0600).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/privatefiles.h"
+#include "state/versionrecord.h"
+
+namespace kld {
+
+// Versions kept per file; beyond them the oldest goes.
+inline constexpr size_t kMaxVersions = 100;
+
+// The name under which a file's versions are kept: its absolute name with
+// symbolic links resolved, so a hero reached through a link shares its versions.
+std::string versionKey(const std::string& path);
+
+// What a save of a hero replaces: its character file and its talent values file.
+std::vector<std::string> heroFiles(const std::string& heroPath);
+
+// What the files hold now, as a version of this moment; a file that is not
+// there is missing. Throws InOutError when one cannot be read.
+VersionRecord currentFiles(const std::vector<std::string>& paths, int64_t nowMs);
+
+struct KeptVersion {
+    std::string file; // its file in the store
+    VersionRecord record;
+};
+
+class VersionStore {
+public:
+    // The store inside the program's data folder (dataFolder()).
+    explicit VersionStore(std::string dataFolder);
+
+    // Keeps what a save is about to replace: the files of `paths` as they are
+    // now, as one version of the first one. `after` may say what the save leaves
+    // in each of them (none: the file is removed); a save that changes none of
+    // them replaces nothing. Nothing is kept either when none of them is there or
+    // when a version with the same contents is kept already; beyond kMaxVersions
+    // the oldest goes. Returns the reason when the version could not be kept (a
+    // full disk, a folder that may not be written).
+    PrivateWrite keep(const std::vector<std::string>& paths,
+                      const std::vector<std::optional<std::string>>& after = {}) const;
+
+    // The versions of a file, newest first; damaged ones are left out.
+    std::vector<KeptVersion> list(const std::string& path) const;
+
+    // The folder that holds the versions of a file.
+    std::string folderFor(const std::string& path) const;
+
+private:
+    std::string m_data;
+};
+
+// The version's line in the list: date, time, class, and what differs from the
+// files as they are now ("17.12.2026 16:40:05  Barde  anders: AUSS, KL").
+std::string versionLine(const VersionRecord& version, const VersionRecord& now);
+// Only what differs ("wie jetzt", "anders: AUSS, KL, Talentwerte", ...).
+std::string versionDifference(const VersionRecord& version, const VersionRecord& now);
+// The class the version's hero has ("keine Klasse", "–" without a readable hero).
+std::string versionClass(const VersionRecord& version);
+
+} // namespace kld
