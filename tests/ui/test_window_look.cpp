@@ -287,6 +287,14 @@ TEST_F(WindowFit, EveryTextFitsItsElement)
             EXPECT_LE(f.height, f.roomHeight) << f.element;
         }
     }
+    // The comment and ZAK hint of every class.
+    for (int i = 0; i < f1->heldtk->count(); ++i) {
+        pick(f1->heldtk, i);
+        for (QLabel* l : {static_cast<QLabel*>(f1->Panel11), static_cast<QLabel*>(f1->zakon)})
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->contentsRect().width())
+                << f1->heldtk->itemText(i).toStdString() << ": " << l->text().toStdString();
+    }
+    pick(f1->heldtk, 3);
     // Only what does not fit the window's own font takes another one, and that
     // keeps as close to it as it can: the Schicht list in the narrow cut a
     // pixel smaller.
