@@ -192,7 +192,19 @@ TEdit::TEdit(QWidget* parent, const char* name, int left, int top, int width, in
     place(this, parent, name, left, top, width, height);
     setText(QString::fromStdString(text));
     setCursorPosition(0);
+    fitText();
     connect(this, &QLineEdit::textChanged, this, [] { notifyEdited(); });
+}
+
+void TEdit::fitText()
+{
+    // The text the program set and the widest number the user may type.
+    QStringList texts{text()};
+    if (m_maxLength > 0)
+        texts << QString(m_maxLength, QLatin1Char('0')) << QLatin1Char('-') + QString(m_maxLength - 1, QLatin1Char('0'));
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    fitFont(this, texts, lineEditRoom(this, style()->subElementRect(QStyle::SE_LineEditContents, &opt, this)));
 }
 
 namespace {
@@ -282,6 +294,7 @@ void TEdit::SetText(const std::string& text)
     if (t != this->text()) setText(t);
     // Text set by the program is shown from its start, not scrolled to its end.
     setCursorPosition(0);
+    fitText();
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event)
@@ -313,13 +326,7 @@ void TEdit::SetMaxLength(int n)
 {
     m_maxLength = n;
     setValidator(n > 0 ? new MaxLengthValidator(n, this) : nullptr);
-    // A number of that many digits, or a negative one, fits the field.
-    if (n <= 0) return;
-    QStyleOptionFrame opt;
-    initStyleOption(&opt);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
-    fitFont(this, {QString(n, QLatin1Char('0')), QLatin1Char('-') + QString(n - 1, QLatin1Char('0'))},
-            lineEditRoom(this, contents));
+    fitText();
 }
 
 // --- TComboBox ------------------------------------------------------------

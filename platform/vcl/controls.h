@@ -68,7 +68,9 @@ private:
 void setUndoCommands(QAction* undo, QAction* redo);
 
 // A single-line entry field. While it does not have the focus it shows the start
-// of its text, also when the text is wider than the field.
+// of its text, also when the text is wider than the field. A text set by the
+// program, and a number as long as the user may type, fit the field: where the
+// window's font is too wide for them it takes a narrower one.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -85,6 +87,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 private:
+    void fitText();
     int m_maxLength = 0;
 };
 

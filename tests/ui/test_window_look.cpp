@@ -276,9 +276,11 @@ TEST_F(WindowFit, EveryTextFitsItsElement)
     f1->Talente1->Click();
     Form2->Show();
     processEvents();
-    // The widest talent values that can be typed.
+    // The widest talent values that can be typed, and a value of 255 that a
+    // typed "-1" is kept as.
     Form3->Edit[0]->SetText("-9");
     Form3->Edit[1]->SetText("99");
+    Form3->Edit[2]->SetText("255");
     for (QWidget* window : {static_cast<QWidget*>(f1), static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3)}) {
         const std::vector<Fit> fits = measure(window);
         EXPECT_GT(fits.size(), 10u);
@@ -297,14 +299,15 @@ TEST_F(WindowFit, EveryTextFitsItsElement)
     pick(f1->heldtk, 3);
     // Only what does not fit the window's own font takes another one, and that
     // keeps as close to it as it can: the Schicht list in the narrow cut a
-    // pixel smaller.
+    // pixel smaller, the talent value 255 in a narrower font too.
     QStringList own;
     for (QWidget* window : {static_cast<QWidget*>(f1), static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3)})
         for (QWidget* w : window->findChildren<QWidget*>())
             if (w->window() == window && w->width() >= 4 && !qobject_cast<QLineEdit*>(w->parentWidget()) &&
                 w->font() != w->parentWidget()->font())
                 own << w->objectName();
-    EXPECT_EQ(own, QStringList{QStringLiteral("schik")});
+    own.sort();
+    EXPECT_EQ(own, (QStringList{QStringLiteral("Edit3"), QStringLiteral("schik")}));
     EXPECT_EQ(QFontMetrics(f1->schik->font()).height(), QFontMetrics(f1->font()).height() - 1);
     EXPECT_LT(QFontMetrics(f1->schik->font()).averageCharWidth(), QFontMetrics(f1->font()).averageCharWidth());
 }
