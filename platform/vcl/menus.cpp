@@ -48,16 +48,23 @@ void TMenuItem::SetEntries(const std::vector<Entry>& entries)
     // A long caption is shortened in its middle, so that the menu takes at most
     // a third of the screen's width. What the menu adds around its texts
     // (margins, the column for marks) is known once it has measured them.
+    // The desktop's font for menus reaches the menu when it is polished.
+    m_submenu->ensurePolished();
     const QScreen* screen = m_submenu->screen() ? m_submenu->screen() : QGuiApplication::primaryScreen();
     const int widest = screen ? screen->geometry().width() / 3 : 640;
     const QFontMetrics fm(m_submenu->font());
     int room = widest;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (auto& [action, caption] : made)
-            action->setText(fm.elidedText(caption, Qt::ElideMiddle, room).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    for (int pass = 0; pass < 4 && room > 0; ++pass) {
+        int used = 0;
+        for (auto& [action, caption] : made) {
+            const QString shown = fm.elidedText(caption, Qt::ElideMiddle, room);
+            used = std::max(used, fm.horizontalAdvance(shown));
+            action->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        }
         const int over = m_submenu->sizeHint().width() - widest;
-        if (over <= 0 || room <= 0) break;
-        room = std::max(0, room - over);
+        if (over <= 0) break;
+        // The widest text shown takes that much less room.
+        room = used - over;
     }
 }
 
