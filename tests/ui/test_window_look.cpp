@@ -28,7 +28,7 @@ namespace {
 
 // --- Colours ------------------------------------------------------------------
 
-double luminance(QRgb c)
+double lookLuminance(QRgb c)
 {
     auto channel = [](int v) {
         const double s = v / 255.0;
@@ -37,14 +37,14 @@ double luminance(QRgb c)
     return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
 }
 
-double contrast(QRgb a, QRgb b)
+double lookContrast(QRgb a, QRgb b)
 {
-    const double la = luminance(a), lb = luminance(b);
+    const double la = lookLuminance(a), lb = lookLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The colour most pixels of an area have: the ground the text stands on.
-QRgb groundOf(const QImage& img, const QRect& area)
+QRgb lookGround(const QImage& img, const QRect& area)
 {
     std::map<QRgb, int> count;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -54,19 +54,19 @@ QRgb groundOf(const QImage& img, const QRect& area)
 
 // Pixels of the area that stand out from its ground enough to read (a contrast
 // of 3:1, the least for large text): the drawn strokes of the text.
-int readablePixels(const QImage& img, const QRect& area)
+int lookReadablePixels(const QImage& img, const QRect& area)
 {
-    const QRgb ground = groundOf(img, area);
+    const QRgb ground = lookGround(img, area);
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (contrast(img.pixel(x, y) | 0xff000000u, ground) >= 3.0) ++n;
+            if (lookContrast(img.pixel(x, y) | 0xff000000u, ground) >= 3.0) ++n;
     return n;
 }
 
 // Where an element draws its text: the text's own box, centred or left-aligned
 // in the room the element gives it, so that frame lines are not counted.
-QRect textArea(QWidget* w)
+QRect lookTextArea(QWidget* w)
 {
     const QFontMetrics fm(w->font());
     auto centred = [&](const QRect& room, const QString& text) {
@@ -91,7 +91,7 @@ QRect textArea(QWidget* w)
     return {};
 }
 
-QPalette darkPalette()
+QPalette lookDarkPalette()
 {
     // The colours of a dark desktop theme (Adwaita dark, a dark qt6ct palette).
     QPalette p;
@@ -112,18 +112,18 @@ QPalette darkPalette()
     return p;
 }
 
-struct Desktop {
+struct LookDesktop {
     const char* name;
     bool dark;
 };
 
-class WindowColours : public ProgramTest, public ::testing::WithParamInterface<Desktop> {
+class WindowColours : public ProgramTest, public ::testing::WithParamInterface<LookDesktop> {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
         m_saved = QApplication::palette();
-        if (GetParam().dark) QApplication::setPalette(darkPalette());
+        if (GetParam().dark) QApplication::setPalette(lookDarkPalette());
     }
     void TearDown() override
     {
@@ -138,13 +138,13 @@ protected:
         int checked = 0;
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->width() < 4) continue; // the hidden triggers
-            const QRect area = textArea(w);
+            const QRect area = lookTextArea(w);
             if (area.isEmpty()) continue;
             SCOPED_TRACE(window->objectName().toStdString() + "/" + w->objectName().toStdString());
             const QImage img = w->grab().toImage();
             // At least a stroke's worth of pixels: a capital's stem is the
             // text's height in pixels.
-            EXPECT_GE(readablePixels(img, area), QFontMetrics(w->font()).ascent());
+            EXPECT_GE(lookReadablePixels(img, area), QFontMetrics(w->font()).ascent());
             ++checked;
         }
         EXPECT_GT(checked, 0);
@@ -179,7 +179,7 @@ TEST_P(WindowColours, EveryTextStandsOutFromItsGround)
             if (!l->text().isEmpty() && l->isVisible()) {
                 const QImage img = l->grab().toImage();
                 const QRect inside = l->contentsRect().adjusted(0, 0, -1, -1);
-                EXPECT_GE(readablePixels(img, inside), 20) << l->text().toStdString();
+                EXPECT_GE(lookReadablePixels(img, inside), 20) << l->text().toStdString();
             }
         box->done(0);
     });
@@ -187,19 +187,19 @@ TEST_P(WindowColours, EveryTextStandsOutFromItsGround)
     vcl::setDialogService(&dialogs);
 }
 
-void PrintTo(const Desktop& row, std::ostream* os) { ::kldtest::printRow(row, os); }
+void PrintTo(const LookDesktop& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowColours,
-                         ::testing::Values(Desktop{"light", false}, Desktop{"dark", true}),
+                         ::testing::Values(LookDesktop{"light", false}, LookDesktop{"dark", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Fit ----------------------------------------------------------------------
 
 // Qt's line edit keeps this many pixels between its text and either side of
 // its content rectangle.
-constexpr int kLineEditMargin = 2;
+constexpr int kLookLineEditMargin = 2;
 
 // The width an entry field gives its text.
-int textRoom(const QLineEdit* e)
+int lookTextRoom(const QLineEdit* e)
 {
     QStyleOptionFrame opt;
     opt.initFrom(e);
@@ -207,11 +207,11 @@ int textRoom(const QLineEdit* e)
     opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
     const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
     const QMargins m = e->textMargins();
-    return contents.width() - m.left() - m.right() - 2 * kLineEditMargin;
+    return contents.width() - m.left() - m.right() - 2 * kLookLineEditMargin;
 }
 
 // The width a list's closed field gives its text.
-int textRoom(const QComboBox* box)
+int lookTextRoom(const QComboBox* box)
 {
     QStyleOptionComboBox opt;
     opt.initFrom(box);
@@ -219,19 +219,19 @@ int textRoom(const QComboBox* box)
     opt.frame = box->hasFrame();
     const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
     const QMargins m = box->lineEdit()->textMargins();
-    return field.width() - m.left() - m.right() - 2 * kLineEditMargin;
+    return field.width() - m.left() - m.right() - 2 * kLookLineEditMargin;
 }
 
-struct Fit {
+struct LookFit {
     std::string element;
     int width;  // its text's width in pixels
     int room;   // the room it has
     int height, roomHeight;
 };
 
-std::vector<Fit> measure(QWidget* window)
+std::vector<LookFit> lookMeasure(QWidget* window)
 {
-    std::vector<Fit> out;
+    std::vector<LookFit> out;
     auto add = [&](QWidget* w, const QFont& font, const QString& text, int room, int roomHeight) {
         const QFontMetrics fm(font);
         out.push_back({w->objectName().toStdString() + " \"" + text.toStdString() + "\"", fm.horizontalAdvance(text),
@@ -242,10 +242,10 @@ std::vector<Fit> measure(QWidget* window)
         if (auto* box = qobject_cast<QComboBox*>(w)) {
             // Every entry as the closed list shows it, in its field's font.
             for (int i = 0; i < box->count(); ++i)
-                add(box, box->lineEdit()->font(), box->itemText(i), textRoom(box), box->lineEdit()->height());
+                add(box, box->lineEdit()->font(), box->itemText(i), lookTextRoom(box), box->lineEdit()->height());
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (qobject_cast<QComboBox*>(e->parentWidget())) continue;
-            add(e, e->font(), e->text(), textRoom(e), e->height());
+            add(e, e->font(), e->text(), lookTextRoom(e), e->height());
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             if (!l->text().isEmpty()) add(l, l->font(), l->text(), l->contentsRect().width(), l->contentsRect().height());
         } else if (auto* g = qobject_cast<vcl::TGroupBox*>(w)) {
@@ -282,9 +282,9 @@ TEST_F(WindowFit, EveryTextFitsItsElement)
     Form3->Edit[1]->SetText("99");
     Form3->Edit[2]->SetText("255");
     for (QWidget* window : {static_cast<QWidget*>(f1), static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3)}) {
-        const std::vector<Fit> fits = measure(window);
+        const std::vector<LookFit> fits = lookMeasure(window);
         EXPECT_GT(fits.size(), 10u);
-        for (const Fit& f : fits) {
+        for (const LookFit& f : fits) {
             EXPECT_LE(f.width, f.room) << f.element;
             EXPECT_LE(f.height, f.roomHeight) << f.element;
         }
