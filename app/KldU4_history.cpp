@@ -63,6 +63,9 @@ void TForm1::StartHistory()
     // The talents window takes the same keys: there they bring back typed values
     // that its refill threw away.
     if (Form3) Form3->addActions({Rueckgaengig1->Action(), Wiederherstellen1->Action()});
+    // In an entry field the same keys and its context menu's entries are the
+    // sheet's undo and redo, never the field's own.
+    vcl::setUndoCommands(Rueckgaengig1->Action(), Wiederherstellen1->Action());
     updateUndoMenu();
 }
 

@@ -1,21 +1,28 @@
 #include "platform/vcl/controls.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QValidator>
 
 #include "platform/vcl/accessibility.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/form.h"
 
 namespace vcl {
 
@@ -31,6 +38,56 @@ void place(QWidget* w, QWidget* parent, const char* name, int left, int top, int
     w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(left, top, width, height);
 }
+
+namespace {
+
+// Qt's line edit keeps this many pixels between its text and either side of
+// its content rectangle.
+constexpr int kLineEditMargin = 2;
+
+// Gives an element the font in which all its texts fit its room: the window's
+// own where they fit in it, else the first narrower one that fits (see
+// narrowerFonts), else the one that leaves the least cut. The element's size
+// stays as designed. A button's caption is measured as it is shown, without
+// its access key's "&".
+void fitFont(QWidget* w, const QStringList& texts, const QSize& room, int textFlags = Qt::TextSingleLine)
+{
+    if (room.width() <= 0) return; // an element the user never sees
+    const QFont base = w->parentWidget() ? w->parentWidget()->font() : w->font();
+    const auto overflow = [&](const QFont& f) {
+        const QFontMetrics fm(f);
+        int over = std::max(0, fm.height() - room.height());
+        for (const QString& t : texts) {
+            const int width = textFlags & Qt::TextShowMnemonic ? fm.size(textFlags, t).width() : fm.horizontalAdvance(t);
+            over = std::max(over, width - room.width());
+        }
+        return over;
+    };
+    if (overflow(base) == 0) {
+        if (w->testAttribute(Qt::WA_SetFont)) w->setFont(QFont());
+        return;
+    }
+    QFont best = base;
+    int least = overflow(base);
+    for (const QFont& f : narrowerFonts(base)) {
+        const int over = overflow(f);
+        if (over < least) {
+            best = f;
+            least = over;
+        }
+        if (over == 0) break;
+    }
+    w->setFont(best);
+}
+
+// The room a line edit gives its text.
+QSize lineEditRoom(const QLineEdit* e, const QRect& contents)
+{
+    const QMargins m = e->textMargins();
+    return {contents.width() - m.left() - m.right() - 2 * kLineEditMargin, contents.height() - m.top() - m.bottom()};
+}
+
+} // namespace
 
 // --- TLabel ---------------------------------------------------------------
 
@@ -53,6 +110,7 @@ std::string TLabel::Caption() const { return text().toStdString(); }
 void TLabel::SetCaption(const std::string& caption)
 {
     setText(QString::fromStdString(caption));
+    fitFont(this, {text()}, contentsRect().size());
     labelCaptionChanged(this);
 }
 
@@ -64,13 +122,19 @@ void TLabel::SetTransparent(bool transparent)
 
 void TLabel::updateColour()
 {
+    // Text and ground stay together: a green label keeps its designed black on
+    // green; a plain one takes both from the window, so that a dark desktop
+    // gives it light text on its dark ground.
+    if (m_transparent) {
+        setPalette(QPalette());
+        setAutoFillBackground(false);
+        return;
+    }
     QPalette p = palette();
-    const bool green = !m_transparent;
-    p.setColor(QPalette::Window, green ? QColor(0, 128, 0) : parentWidget() ? parentWidget()->palette().color(QPalette::Window)
-                                                                            : p.color(QPalette::Window));
+    p.setColor(QPalette::Window, QColor(0, 128, 0));
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
-    setAutoFillBackground(green);
+    setAutoFillBackground(true);
 }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* event)
@@ -99,6 +163,7 @@ TPanel::TPanel(QWidget* parent, const char* name, int left, int top, int width, 
         break;
     }
     setText(QString::fromStdString(caption));
+    fitFont(this, {text()}, contentsRect().size());
 }
 
 std::string TPanel::Caption() const { return text().toStdString(); }
@@ -108,6 +173,7 @@ void TPanel::SetCaption(const std::string& caption)
     const QString t = QString::fromStdString(caption);
     if (t == text()) return;
     setText(t);
+    fitFont(this, {t}, contentsRect().size());
     // A screen reader reads a value panel as its label and its value: both its
     // name and its value change.
     if (IsValuePanel() && QAccessible::isActive()) {
@@ -126,32 +192,99 @@ TEdit::TEdit(QWidget* parent, const char* name, int left, int top, int width, in
     place(this, parent, name, left, top, width, height);
     setText(QString::fromStdString(text));
     setCursorPosition(0);
+    fitText();
     connect(this, &QLineEdit::textChanged, this, [] { notifyEdited(); });
+}
+
+void TEdit::fitText()
+{
+    // The text the program set and the widest number the user may type.
+    QStringList texts{text()};
+    if (m_maxLength > 0)
+        texts << QString(m_maxLength, QLatin1Char('0')) << QLatin1Char('-') + QString(m_maxLength - 1, QLatin1Char('0'));
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    fitFont(this, texts, lineEditRoom(this, style()->subElementRect(QStyle::SE_LineEditContents, &opt, this)));
 }
 
 namespace {
 
-// Qt's line edit claims the undo and redo keys whenever it may be edited, so a
-// window's own undo would never get them from a field. A field keeps them only
-// while it has typing of its own to undo or redo.
-bool keepsUndoKey(QEvent* event, const QLineEdit* line)
+QPointer<QAction> g_undoCommand;
+QPointer<QAction> g_redoCommand;
+
+// The undo and redo keys: the desktop's standard ones and the window's own.
+bool isUndoKey(const QKeyEvent* key)
 {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Undo)) return line->isUndoAvailable();
-    if (key->matches(QKeySequence::Redo)) return line->isRedoAvailable();
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) return true;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* command : {g_undoCommand.data(), g_redoCommand.data()})
+        if (command && command->shortcuts().contains(pressed)) return true;
+    return false;
+}
+
+// Qt's line edit claims the undo and redo keys whenever it may be edited, and
+// undoes its own typing with them. Here they always reach the window's
+// commands: typing is a step of the sheet like any other, and a second undo
+// beside the sheet's would take back typing that the sheet already counts.
+bool passesUndoKey(QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride || !isUndoKey(static_cast<QKeyEvent*>(event))) return false;
+    event->ignore();
     return true;
+}
+
+// A field's own context menu with the sheet's undo and redo in place of the
+// field's own (left out while the program has none).
+void showFieldMenu(QLineEdit* line, const QPoint& globalPos)
+{
+    QMenu* menu = line->createStandardContextMenu();
+    if (!menu) return;
+    // Qt names the field's own entries by their caption (newer Qt also by
+    // their object name).
+    const auto ownEntry = [menu](const char* name, const QString& caption) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(name) || a->text().section(QLatin1Char('\t'), 0, 0) == caption)
+                return a;
+        return nullptr;
+    };
+    const std::tuple<const char*, QString, QAction*> swaps[] = {
+        {"edit-undo", QLineEdit::tr("&Undo"), g_undoCommand.data()},
+        {"edit-redo", QLineEdit::tr("&Redo"), g_redoCommand.data()}};
+    for (const auto& [name, caption, command] : swaps) {
+        QAction* own = ownEntry(name, caption);
+        if (!own) continue;
+        if (command) menu->insertAction(own, command);
+        menu->removeAction(own);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }
 
 } // namespace
 
+void setUndoCommands(QAction* undo, QAction* redo)
+{
+    g_undoCommand = undo;
+    g_redoCommand = redo;
+}
+
 bool TEdit::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && !keepsUndoKey(event, this)) {
-        event->ignore();
-        return false;
-    }
+    if (passesUndoKey(event)) return false;
     return QLineEdit::event(event);
 }
+
+void TEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Reached only where no command took the key: the field still undoes nothing.
+    if (isUndoKey(event)) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent* event) { showFieldMenu(this, event->globalPos()); }
 
 std::string TEdit::Text() const { return text().toStdString(); }
 
@@ -161,6 +294,7 @@ void TEdit::SetText(const std::string& text)
     if (t != this->text()) setText(t);
     // Text set by the program is shown from its start, not scrolled to its end.
     setCursorPosition(0);
+    fitText();
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event)
@@ -192,6 +326,7 @@ void TEdit::SetMaxLength(int n)
 {
     m_maxLength = n;
     setValidator(n > 0 ? new MaxLengthValidator(n, this) : nullptr);
+    fitText();
 }
 
 // --- TComboBox ------------------------------------------------------------
@@ -209,6 +344,13 @@ TComboBox::TComboBox(QWidget* parent, const char* name, int left, int top, int w
     for (const auto& item : items) addItem(QString::fromStdString(item));
     setCurrentIndex(-1);
     setEditText(QString::fromStdString(text));
+    // Every entry fits the closed list's field.
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    QStringList texts{currentText()};
+    for (int i = 0; i < count(); ++i) texts << itemText(i);
+    fitFont(this, texts, lineEditRoom(lineEdit(), field));
     showStart();
     settle();
     // When its field finishes editing (the focus leaves, Enter) Qt's list looks
@@ -223,11 +365,27 @@ TComboBox::TComboBox(QWidget* parent, const char* name, int left, int top, int w
 
 bool TComboBox::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && lineEdit() && !keepsUndoKey(event, lineEdit())) {
-        event->ignore();
-        return false;
-    }
+    if (passesUndoKey(event)) return false;
     return QComboBox::event(event);
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* event)
+{
+    // Qt's list hands keys it does not take on to its field, which would undo
+    // its own typing.
+    if (isUndoKey(event)) {
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TComboBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QLineEdit* e = lineEdit())
+        showFieldMenu(e, event->globalPos());
+    else
+        QComboBox::contextMenuEvent(event);
 }
 
 void TComboBox::SetItemIndex(int index)
@@ -400,6 +558,10 @@ TRadioButton::TRadioButton(QWidget* parent, const char* name, int left, int top,
     auto* style = new WholeAreaRadioStyle;
     style->setParent(this);
     setStyle(style);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    fitFont(this, {text()}, style->subElementRect(QStyle::SE_RadioButtonContents, &opt, this).size(),
+            Qt::TextShowMnemonic);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QRadioButton::toggled, this,
             [this](bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus); });
@@ -422,6 +584,10 @@ TButton::TButton(QWidget* parent, const char* name, int left, int top, int width
 {
     place(this, parent, name, left, top, width, height);
     setAutoDefault(false);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    fitFont(this, {text()}, style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this).size(),
+            Qt::TextShowMnemonic);
     connect(this, &QPushButton::clicked, this, [this] { Click(); });
 }
 

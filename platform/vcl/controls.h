@@ -1,6 +1,7 @@
 #pragma once
 // The elements of the program's windows, each placed at a fixed position and
 // size in its window's client area and named after its control.
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -61,9 +62,15 @@ private:
     Bevel m_bevel;
 };
 
+// The program's undo and redo commands. In every entry field and list the undo
+// and redo keys run them, and the field's context menu offers them in place of
+// its own "Rückgängig" and "Wiederherstellen": a field keeps no undo of its own.
+void setUndoCommands(QAction* undo, QAction* redo);
+
 // A single-line entry field. While it does not have the focus it shows the start
-// of its text, also when the text is wider than the field. The undo and redo keys
-// undo its own typing while it has some, else they go to the window's commands.
+// of its text, also when the text is wider than the field. A text set by the
+// program, and a number as long as the user may type, fit the field: where the
+// window's font is too wide for them it takes a narrower one.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -76,8 +83,11 @@ public:
     int MaxLength() const { return m_maxLength; }
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 private:
+    void fitText();
     int m_maxLength = 0;
 };
 
@@ -101,6 +111,8 @@ public:
     void showPopup() override;
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 private:

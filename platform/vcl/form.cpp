@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -39,6 +40,28 @@ QFont designFont()
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     return f;
+}
+
+std::vector<QFont> narrowerFonts(const QFont& base)
+{
+    // The narrow cut of the stand-in (Liberation Sans Narrow comes with the
+    // same package as Liberation Sans), at the element's size and then a pixel
+    // smaller at a time; last the element's own face, smaller.
+    constexpr int kSmallest = 9;
+    const int size = base.pixelSize() > 0 ? base.pixelSize() : QFontInfo(base).pixelSize();
+    std::vector<QFont> out;
+    for (int px = size; px >= kSmallest; --px) {
+        QFont narrow(base);
+        narrow.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
+        narrow.setPixelSize(px);
+        out.push_back(narrow);
+    }
+    for (int px = size - 1; px >= kSmallest; --px) {
+        QFont smaller(base);
+        smaller.setPixelSize(px);
+        out.push_back(smaller);
+    }
+    return out;
 }
 
 TForm::TForm()

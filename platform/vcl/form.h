@@ -16,6 +16,10 @@ enum class TBorderStyle { Single, Dialog, Sizeable };
 
 // "MS Sans Serif", 8 point (11 pixels), or its stand-in where it does not exist.
 QFont designFont();
+// The fonts, narrowest last, that an element tries in turn when its texts are
+// wider than its room in `base`: the narrow cut of the same design, then
+// smaller sizes. Each keeps the element's pixel size as long as it can.
+std::vector<QFont> narrowerFonts(const QFont& base);
 
 class TForm : public QMainWindow {
     Q_OBJECT

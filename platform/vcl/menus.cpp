@@ -1,5 +1,10 @@
 #include "platform/vcl/menus.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
 #include "platform/vcl/application.h"
 #include "platform/vcl/form.h"
 
@@ -25,15 +30,41 @@ void TMenuItem::SetEntries(const std::vector<Entry>& entries)
         old->deleteLater();
     }
     const std::string step = stepName(this).empty() ? stepName(m_action) : stepName(this);
+    std::vector<std::pair<QAction*, QString>> made;
     for (const Entry& entry : entries) {
         // The caption is shown as it is: no access key, no shortcut column.
         QString caption = QString::fromStdString(entry.caption);
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
-        QAction* action = m_submenu->addAction(caption);
+        caption.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        QAction* action = m_submenu->addAction(QString());
+        // The whole caption (a file's whole path) is the entry's tip.
+        action->setToolTip(caption);
         action->setEnabled(entry.enabled);
         connect(action, &QAction::triggered, this, [run = entry.onClick, step] {
             if (run) dispatch(run, step);
         });
+        made.emplace_back(action, caption);
+    }
+    m_submenu->setToolTipsVisible(true);
+    // A long caption is shortened in its middle, so that the menu takes at most
+    // a third of the screen's width. What the menu adds around its texts
+    // (margins, the column for marks) is known once it has measured them.
+    // The desktop's font for menus reaches the menu when it is polished.
+    m_submenu->ensurePolished();
+    const QScreen* screen = m_submenu->screen() ? m_submenu->screen() : QGuiApplication::primaryScreen();
+    const int widest = screen ? screen->geometry().width() / 3 : 640;
+    const QFontMetrics fm(m_submenu->font());
+    int room = widest;
+    for (int pass = 0; pass < 4 && room > 0; ++pass) {
+        int used = 0;
+        for (auto& [action, caption] : made) {
+            const QString shown = fm.elidedText(caption, Qt::ElideMiddle, room);
+            used = std::max(used, fm.horizontalAdvance(shown));
+            action->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        }
+        const int over = m_submenu->sizeHint().width() - widest;
+        if (over <= 0) break;
+        // The widest text shown takes that much less room.
+        room = used - over;
     }
 }
 

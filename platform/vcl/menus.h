@@ -25,7 +25,9 @@ public:
 
     // A submenu whose entries the program makes when it opens: OnPopup runs just
     // before it shows and may call SetEntries. Each entry's command runs as an
-    // event handler named after this submenu's step.
+    // event handler named after this submenu's step. A caption too long for a
+    // third of the screen is shortened in its middle ("…"); the whole caption
+    // is the entry's tip.
     struct Entry {
         std::string caption;
         bool enabled = true;

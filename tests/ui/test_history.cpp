@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <filesystem>
 #include <cstdlib>
@@ -503,9 +505,10 @@ TEST_F(History, KeepsAThousandSteps)
     EXPECT_EQ(f1->klk->Text(), "12");
 }
 
-// Strg+Z undoes a field's own typing first, and the sheet's last step in a field
-// without typing of its own; Strg+Y and Strg+Umschalt+Z redo.
-TEST_F(History, UndoKeysInAFieldWithAndWithoutTypingOfItsOwn)
+// Strg+Z and Strg+Y in an entry field or a list are the sheet's undo and redo:
+// typing there is a step of the sheet ("Eingabe"), and the field keeps no undo
+// of its own beside it, also when it still has typing of its own after a step.
+TEST_F(History, UndoKeysInAFieldAreTheSheets)
 {
     start();
     f1->activateWindow();
@@ -515,27 +518,74 @@ TEST_F(History, UndoKeysInAFieldWithAndWithoutTypingOfItsOwn)
     f1->klk->setFocus();
     processEvents();
     typeAtEnd(f1->klk, "9");
-    const std::string typed = f1->klk->Text();
-    QTest::keyClick(f1->klk, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(state(), rolled) << "the field's own undo did not take back the typing";
-    EXPECT_TRUE(f1->Rueckgaengig1->Action()->isEnabled()) << "the sheet's step was undone instead";
-    QTest::keyClick(f1->klk, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(f1->klk->Text(), typed) << "the field's own redo";
-    QTest::keyClick(f1->klk, Qt::Key_Z, Qt::ControlModifier);
-
-    // The same keys in a field with nothing of its own to undo, and in a list.
-    f1->gek->setFocus();
+    const kld::SheetState typed = state();
+    pick(f1->gesk, 1);
+    const kld::SheetState picked = state();
+    f1->klk->setFocus();
     processEvents();
-    QTest::keyClick(f1->gek, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(f1->aussk->Text(), "12") << "Strg+Z did not undo the roll";
-    QTest::keyClick(f1->gek, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(state(), rolled);
+    QTest::keyClick(f1->klk, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), typed) << "the field's own undo ran instead of the sheet's";
+    QTest::keyClick(f1->klk, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), rolled) << "the typing was not the step before";
+    QTest::keyClick(f1->klk, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(state(), typed);
+    QTest::keyClick(f1->klk, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state(), picked);
+
+    // Typing not yet a step is taken back by the sheet too, and comes back with Strg+Y.
+    typeAtEnd(f1->klk, "1");
+    const kld::SheetState typedAgain = state();
+    QTest::keyClick(f1->klk, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), picked);
+    EXPECT_EQ(menuText(f1->Wiederherstellen1), "&Wiederherstellen: Eingabe");
+    QTest::keyClick(f1->klk, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(state(), typedAgain);
+
+    // The same keys in a list.
     f1->heldtk->setFocus();
     processEvents();
     QTest::keyClick(f1->heldtk, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(f1->aussk->Text(), "12");
+    EXPECT_EQ(state(), picked);
+    QTest::keyClick(f1->heldtk, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), typed);
     QTest::keyClick(f1->heldtk, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(state(), rolled);
+    EXPECT_EQ(state(), picked);
+}
+
+// The context menu of an entry field and of a list offers the sheet's undo and
+// redo under their names, and no undo of the field's own.
+TEST_F(History, FieldMenusOfferTheSheetsUndo)
+{
+    start();
+    f1->activateWindow();
+    draws.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    f1->Button1->Click();
+    f1->klk->setFocus();
+    processEvents();
+    typeAtEnd(f1->klk, "9");
+    const std::string typed = f1->klk->Text();
+    pick(f1->gesk, 1);
+    for (QWidget* field : {static_cast<QWidget*>(f1->klk), static_cast<QWidget*>(f1->heldtk)}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(field, &event);
+        processEvents();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        EXPECT_TRUE(actions.contains(f1->Rueckgaengig1->Action()));
+        EXPECT_TRUE(actions.contains(f1->Wiederherstellen1->Action()));
+        for (QAction* a : actions) {
+            const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
+            EXPECT_TRUE(caption != QLineEdit::tr("&Undo") && caption != QLineEdit::tr("&Redo")) << a->text().toStdString();
+        }
+        menu->close();
+        processEvents();
+    }
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Geschlecht wählen");
+    f1->Rueckgaengig1->Action()->trigger();
+    EXPECT_EQ(f1->gesk->ItemIndex(), 0);
+    EXPECT_EQ(f1->klk->Text(), typed);
 }
 
 // The talents window's refill throws typed values away; Strg+Z there brings them back.
@@ -616,8 +666,9 @@ TEST_F(History, JournalAndSheetsLeftBehind)
     f1->ZuletztBearbeitet1->OnPopup();
     const QList<QAction*> entries = f1->ZuletztBearbeitet1->Submenu()->actions();
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0]->text().toStdString(), "14.11.2023 23:13   Barbar  17 12 12 12 12 12 12");
-    EXPECT_EQ(entries[1]->text().toStdString(), "14.11.2023 22:13   Barde  17 12 12 12 12 12 12");
+    // (The whole caption is the entry's tip; on a narrow screen the entry shows it shortened.)
+    EXPECT_EQ(entries[0]->toolTip().toStdString(), "14.11.2023 23:13   Barbar  17 12 12 12 12 12 12");
+    EXPECT_EQ(entries[1]->toolTip().toStdString(), "14.11.2023 22:13   Barde  17 12 12 12 12 12 12");
 
     entries[0]->trigger();
     EXPECT_EQ(state(), newer);
@@ -711,7 +762,7 @@ TEST_F(History, LeftBehindOffersWhatThePlayerMayWantBack)
         f1->ZuletztBearbeitet1->OnPopup();
         std::vector<std::string> captions;
         for (QAction* a : f1->ZuletztBearbeitet1->Submenu()->actions())
-            if (a->isEnabled()) captions.push_back(a->text().toStdString().substr(19));
+            if (a->isEnabled()) captions.push_back(a->toolTip().toStdString().substr(19));
         return captions;
     };
     start();
@@ -790,10 +841,12 @@ TEST_F(History, HeroesSavedOrLoadedLast)
     f1->ZuletztGeoeffnet1->OnPopup();
     const QList<QAction*> entries = f1->ZuletztGeoeffnet1->Submenu()->actions();
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[0]->text().toStdString(), path("kld/gone.kld"));
+    // Each entry's tip is the hero's whole path; its caption shows an "&" as itself.
+    EXPECT_EQ(entries[0]->toolTip().toStdString(), path("kld/gone.kld"));
     EXPECT_FALSE(entries[0]->isEnabled());
-    EXPECT_EQ(entries[1]->text().toStdString(), path("kld/a.kld"));
-    EXPECT_EQ(entries[2]->text().toStdString(), path("kld/b&&c.kld"));
+    EXPECT_EQ(entries[1]->toolTip().toStdString(), path("kld/a.kld"));
+    EXPECT_EQ(entries[2]->toolTip().toStdString(), path("kld/b&c.kld"));
+    EXPECT_TRUE(entries[2]->text().endsWith(QStringLiteral("/b&&c.kld"))) << entries[2]->text().toStdString();
     EXPECT_TRUE(entries[2]->isEnabled());
 
     f1->Neu1->Click();
@@ -807,6 +860,45 @@ TEST_F(History, HeroesSavedOrLoadedLast)
     EXPECT_NE(xbel.find("file://" + path("kld/b&amp;c.kld")), std::string::npos) << xbel;
     EXPECT_NE(xbel.find("application/x-kelderon-held"), std::string::npos);
     EXPECT_NE(xbel.find("Kld-Zurez"), std::string::npos);
+}
+
+// A long name is shortened in its middle so that the menu takes at most a third
+// of the screen's width; the entry's tip holds the whole path.
+TEST_F(History, LongHeroNamesAreShortenedInTheMenu)
+{
+    // A desktop with a font of its own for menus (as GTK's theme gives them).
+    const QFont appFont = QApplication::font();
+    QFont menuFont = appFont;
+    menuFont.setPixelSize(17);
+    QApplication::setFont(menuFont, "QMenu");
+    const auto restore = qScopeGuard([&] { QApplication::setFont(appFont, "QMenu"); });
+    start();
+    fillAndCalculate();
+    std::filesystem::create_directories(path("kld"));
+    const std::string longName = path("kld/" + std::string(246, 'x') + ".kld");
+    ASSERT_EQ(longName.size() - path("kld/").size(), 250u);
+    for (const std::string& name : {longName, path("kld/a.kld")}) {
+        dialogs.files.push_back(name);
+        f1->Speichern1->Click();
+    }
+    QMenu* menu = f1->ZuletztGeoeffnet1->Submenu();
+    f1->ZuletztGeoeffnet1->OnPopup();
+    menu->popup(QPoint(0, 0));
+    processEvents();
+    const int third = menu->screen()->geometry().width() / 3;
+    EXPECT_LE(menu->width(), third);
+    // Not cut further than the third needs: the menu fills most of it.
+    EXPECT_GE(menu->width(), third - QFontMetrics(menu->font()).horizontalAdvance(QStringLiteral("xxxx")));
+    menu->close();
+    const QList<QAction*> entries = menu->actions();
+    ASSERT_EQ(entries.size(), 2);
+    const QString shown = entries[1]->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QString::fromStdString(path("kld").substr(0, 4))));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("xx.kld")));
+    EXPECT_EQ(entries[1]->toolTip().toStdString(), longName);
+    EXPECT_TRUE(menu->toolTipsVisible());
+    EXPECT_EQ(entries[0]->toolTip().toStdString(), path("kld/a.kld"));
 }
 
 } // namespace

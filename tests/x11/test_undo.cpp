@@ -224,5 +224,35 @@ TEST_F(UndoKeys, UndoingALoadGivesBackTheFiles)
     EXPECT_NE(text.find("Datei: B.kld\n"), std::string::npos) << text;
 }
 
+// Strg+Z in a field where the player typed, after another step, takes back
+// that step first and the typing second: the field's own undo never runs
+// beside the sheet's. Strg+Y there brings them back in turn.
+TEST_F(UndoKeys, UndoKeysInAFieldAreTheSheets)
+{
+    startOnDesktop();
+    const kld::SheetState fresh = state();
+    clickInto(f1->bbek);
+    key(QStringLiteral("End"));
+    type(QStringLiteral("7"));
+    ASSERT_TRUE(waitFor([&] { return f1->bbek->Text() == "07"; }));
+    const kld::SheetState typed = state();
+    clickAt(f1->zufnk, QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return f1->zufnk->Checked(); }));
+    const kld::SheetState clicked = state();
+
+    clickInto(f1->bbek);
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitFor([&] { return state() == typed; })) << "the radio button was not undone first";
+    EXPECT_EQ(f1->Rueckgaengig1->Action()->text().toStdString(), "&Rückgängig: Eingabe");
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitFor([&] { return state() == fresh; })) << "the typing was not undone second";
+    EXPECT_FALSE(undoOffered());
+    key(QStringLiteral("ctrl+y"));
+    EXPECT_TRUE(waitFor([&] { return state() == typed; }));
+    key(QStringLiteral("ctrl+y"));
+    EXPECT_TRUE(waitFor([&] { return state() == clicked; }));
+    EXPECT_FALSE(redoOffered());
+}
+
 } // namespace
 } // namespace kldtest
