@@ -324,7 +324,7 @@ TEST_P(DamagedRecentlyUsed, IsNeverOverwritten)
         out << row.text;
     }
     ASSERT_EQ(::chmod(recentlyUsed().c_str(), 0640), 0);
-    EXPECT_EQ(vcl::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held"), row.added);
+    EXPECT_EQ(kld::addRecentlyUsed(path("kld/a.kld"), "application/x-kelderon-held"), row.added);
     const std::string now = readFile(recentlyUsed());
     if (row.added) {
         EXPECT_NE(now.find("/kld/a.kld"), std::string::npos);
