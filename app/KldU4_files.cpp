@@ -24,6 +24,9 @@ void TForm1::Speichern1Click()
     };
 
     if (!erstBerechnet()) return;
+    // After a load (from any place) the dialog proposes the hero's file.
+    if (OpenDialog1.ConfirmedAt() > SaveDialog1.ConfirmedAt() && !OpenDialog1.FileName.empty())
+        SaveDialog1.FileName = OpenDialog1.FileName;
     if (!SaveDialog1.Execute()) return;
     const std::string fileName = SaveDialog1.FileName;
     if (!darfUeberschreiben(fileName)) return;
@@ -86,6 +89,9 @@ void TForm1::ladeHeld()
     const kld::CharRecords records = kld::readCharacterFile(fileName);
     kld::SheetControls sheet = readControls();
     kld::applyRecords(records, sheet, KldU4::werte);
+    // The file holds no age: the age panel keeps what it shows, but the age
+    // rolled for the sheet before is no longer this hero's (nor printed).
+    KldU4::werte.alt = 0;
     writeControls(sheet);
     KldU4::werte.zak = kld::zaktest(heldtk->ItemIndex());
     zakon->SetCaption(kld::zakHint(KldU4::werte.zak));

@@ -1,13 +1,11 @@
 // The sheet's history on the main window: "Rückgängig" and "Wiederherstellen",
 // "Zuletzt geöffnet" and "Zuletzt bearbeitet".
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "app/KldU4.h"
 #include "app/recentheroes.h"
 #include "app/sheethistory.h"
+#include "platform/rtl/paths.h"
 #include "platform/vcl/recentfiles.h"
 #include "talents/KldU3.h"
 
@@ -96,7 +94,7 @@ std::vector<std::string> TForm1::zuletztGeoeffnet() const { return kld::readRece
 void TForm1::notiereHeld(const std::string& fileName)
 {
     merkeDatei(fileName);
-    const std::string absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
+    const std::string absolute = kld::absolutePath(fileName);
     vcl::addRecentlyUsed(absolute, kHeroMimeType);
     // The list is a help: a folder that takes no file costs only the list.
     kld::noteRecentHero(m_stateFolder, absolute);
@@ -107,7 +105,7 @@ void TForm1::ZuletztGeoeffnet1Popup()
     std::vector<vcl::TMenuItem::Entry> entries;
     for (const std::string& hero : zuletztGeoeffnet()) {
         // A hero that has gone since is shown greyed out.
-        const bool there = QFileInfo(QString::fromStdString(hero)).isFile();
+        const bool there = kld::fileExists(hero);
         entries.push_back({hero, there, [this, hero] { OpenHero(hero); }});
     }
     if (entries.empty()) entries.push_back({"(keine)", false, {}});

@@ -33,6 +33,10 @@ struct PrintRequest {
     std::string title; // the document's name: print queue and preview caption
     // Draws every page onto the device (a printer, or the preview of one).
     std::function<void(QPagedPaintDevice&)> paint;
+    // The file the printout is of (a full name), or "": the print job is named
+    // after it, and printing to a file proposes it with ".pdf" in place of its
+    // extension, in its folder.
+    std::string fileName = {};
 };
 
 class DialogService {

@@ -53,6 +53,7 @@ void paintPdf(QIODevice& out, const vcl::PrintRequest& request)
 bool ScriptedDialogs::printPreview(const vcl::PrintRequest& request)
 {
     printTitles.push_back(request.title);
+    printFiles.push_back(request.fileName);
     QByteArray shown;
     {
         QBuffer buffer(&shown);
