@@ -25,8 +25,7 @@ void TForm1::Speichern1Click()
 
     if (!erstBerechnet()) return;
     // After a load (from any place) the dialog proposes the hero's file.
-    if (OpenDialog1.ConfirmedAt() > SaveDialog1.ConfirmedAt() && !OpenDialog1.FileName.empty())
-        SaveDialog1.FileName = OpenDialog1.FileName;
+    if (const std::string hero = heldVorschlag(); !hero.empty()) SaveDialog1.FileName = hero;
     if (!SaveDialog1.Execute()) return;
     const std::string fileName = SaveDialog1.FileName;
     if (!darfUeberschreiben(fileName)) return;

@@ -2,6 +2,7 @@
 // the scripted dialogs; the PDFs are read back with poppler's pdftotext.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QProcess>
 #include <QSet>
@@ -237,12 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PaperState{"outOfRangeAfterCalculation", true, 4, "Werte zwischen 12 bis 30 erwartet!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// kldsheet in the test's working folder (with the same talent list as the program).
+// kldsheet of the same build (tools/ beside tests/), in the test's working
+// folder (with the same talent list as the program).
 std::string kldsheet(const std::string& workDir, const QStringList& args)
 {
     QProcess p;
     p.setWorkingDirectory(QString::fromStdString(workDir));
-    p.start(QStringLiteral(KLDSHEET_PATH), args);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kldsheet"), args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return "kldsheet failed: " + p.readAllStandardError().toStdString();
     return p.readAllStandardOutput().toStdString();
 }
