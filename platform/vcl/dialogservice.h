@@ -6,6 +6,7 @@
 #include <string>
 
 class QPagedPaintDevice;
+class QPrinter;
 
 namespace vcl {
 
@@ -51,6 +52,12 @@ public:
     // when the pages were printed.
     virtual bool printPreview(const PrintRequest& request) = 0;
 };
+
+// Names the printer's job after the request: the file the printout is of, else
+// its title. Qt's print dialog then proposes that name with ".pdf" for printing
+// to a file; once a file was chosen (or with no printer at all) the printer's
+// file becomes the hero's PDF in the hero's folder.
+void namePrintout(QPrinter& printer, const PrintRequest& request);
 
 // The service in use; the Qt dialogs unless a test installed another one.
 DialogService& dialogs();

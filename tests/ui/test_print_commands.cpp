@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QPrinter>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -20,6 +21,7 @@
 #include "files/charfile.h"
 #include "platform/rtl/paths.h"
 #include "platform/vcl/clipboard.h"
+#include "platform/vcl/dialogservice.h"
 #include "print/sheetlayout.h"
 #include "print/sheetpainter.h"
 #include "support/program_fixture.h"
@@ -547,6 +549,39 @@ TEST_F(PrintCommands, PrintShowsThePreviewAndPrintsTheSameSheet)
     EXPECT_TRUE(dialogs.boxes.empty());
     writeFile("vorschau2.pdf", dialogs.previews[1]);
     EXPECT_NE(text(path("vorschau2.pdf")).find("Berechnung abgebrochen: Eingabe erwartet!"), std::string::npos);
+}
+
+// The print job is named after the hero's file, which Qt's print dialog then
+// proposes with ".pdf" for printing to a file; a printer that prints to a file
+// already (chosen before, or no printer at all) gets the hero's PDF beside the hero.
+TEST(NamePrintout, AfterTheHerosFile)
+{
+    struct Case {
+        const char* name;
+        std::string fileName;
+        QPrinter::OutputFormat format;
+        QString chosenBefore; // the printer's file before, "" for none
+        QString docName;
+        QString output;       // the printer's file afterwards
+    };
+    const Case cases[] = {
+        {"noHero", "", QPrinter::PdfFormat, "", "Kelderon - Heldenbogen", ""},
+        {"noHeroKeepsTheFileChosen", "", QPrinter::PdfFormat, "/a/alt.pdf", "Kelderon - Heldenbogen", "/a/alt.pdf"},
+        {"heroToAFile", "/h/Helden/Cyra.kld", QPrinter::PdfFormat, "", "Cyra.kld", "/h/Helden/Cyra.pdf"},
+        {"fileChosenBefore", "/h/Helden/Cyra.kld", QPrinter::PdfFormat, "/a/alt.pdf", "Cyra.kld", "/h/Helden/Cyra.pdf"},
+        {"dotsInTheName", "/h/Alrik.der.Große.kld", QPrinter::PdfFormat, "", "Alrik.der.Große.kld", "/h/Alrik.der.Große.pdf"},
+        {"heroToAPrinter", "/h/Helden/Cyra.kld", QPrinter::NativeFormat, "", "Cyra.kld", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer;
+        printer.setOutputFormat(c.format);
+        if (!c.chosenBefore.isEmpty()) printer.setOutputFileName(c.chosenBefore);
+        if (printer.outputFormat() != c.format) continue; // no printer on this machine
+        vcl::namePrintout(printer, {"Kelderon - Heldenbogen", {}, c.fileName});
+        EXPECT_EQ(printer.docName(), c.docName);
+        EXPECT_EQ(printer.outputFileName(), c.output);
+    }
 }
 
 // A load and a roll leave the window's comment panel showing the class picked
