@@ -122,8 +122,9 @@ public:
 
     // The sheet as data: the controls' texts and selections.
     kld::SheetControls readControls() const;
-    // The sheet as printed: the controls as they stand, the talents as the
-    // talents window would show them, a warning line while not calculated.
+    // The sheet as printed and copied: the entries and choices as they stand
+    // with the derived values the rules give for them, the file it holds, the
+    // talents as the talents window would show them.
     kld::print::PrintedSheet printedSheet() const;
     // Writes the sheet back; only controls whose content differs are touched.
     void writeControls(const kld::SheetControls& sheet);
@@ -136,6 +137,10 @@ private:
     // holds: the copied text names that file while the entries are still those.
     void merkeDatei(const std::string& fileName);
     std::string heldDatei() const;
+    // The hero's file as the dialogs propose it: the name confirmed last in the
+    // open or the save dialog (by "&Laden", "&Speichern", the command line, a
+    // drop or "Zuletzt geöffnet"), or "" before either.
+    std::string heldVorschlag() const;
     std::string m_heldDatei;
     kld::CharRecords m_heldRecords{};
     // While the sheet is not calculated: the "Erst "Berechnen"!" box, the focus

@@ -31,6 +31,8 @@ void TForm1::Speichern1Click()
     };
 
     if (!erstBerechnet()) return;
+    // After a load (from any place) the dialog proposes the hero's file.
+    if (const std::string hero = heldVorschlag(); !hero.empty()) SaveDialog1.FileName = hero;
     if (!SaveDialog1.Execute()) return;
     const std::string fileName = SaveDialog1.FileName;
     if (!darfUeberschreiben(fileName)) return;
@@ -157,6 +159,9 @@ void TForm1::zeigeHeld(const kld::CharRecords& records)
 {
     kld::SheetControls sheet = readControls();
     kld::applyRecords(records, sheet, KldU4::werte);
+    // The file holds no age: the age panel keeps what it shows, but the age
+    // rolled for the sheet before is no longer this hero's (nor printed).
+    KldU4::werte.alt = 0;
     writeControls(sheet);
     KldU4::werte.zak = kld::zaktest(heldtk->ItemIndex());
     zakon->SetCaption(kld::zakHint(KldU4::werte.zak));

@@ -1,12 +1,10 @@
 // The sheet's history on the main window: "Rückgängig" and "Wiederherstellen",
 // "Zuletzt geöffnet" and "Zuletzt bearbeitet".
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "app/KldU4.h"
 #include "app/sheethistory.h"
+#include "platform/rtl/paths.h"
 #include "state/privatefiles.h"
 #include "state/recentfiles.h"
 #include "state/recentheroes.h"
@@ -100,7 +98,7 @@ std::vector<std::string> TForm1::zuletztGeoeffnet() const { return kld::readRece
 void TForm1::notiereHeld(const std::string& fileName)
 {
     merkeDatei(fileName);
-    const std::string absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
+    const std::string absolute = kld::absolutePath(fileName);
     kld::addRecentlyUsed(absolute, kHeroMimeType);
     // The list is a help: a folder that takes no file costs only the list.
     kld::noteRecentHero(m_stateFolder, absolute);
@@ -111,7 +109,7 @@ void TForm1::ZuletztGeoeffnet1Popup()
     std::vector<vcl::TMenuItem::Entry> entries;
     for (const std::string& hero : zuletztGeoeffnet()) {
         // A hero that has gone since is shown greyed out.
-        const bool there = QFileInfo(QString::fromStdString(hero)).isFile();
+        const bool there = kld::fileExists(hero);
         entries.push_back({hero, there, [this, hero] { OpenHero(hero); }});
     }
     if (entries.empty()) entries.push_back({"(keine)", false, {}});

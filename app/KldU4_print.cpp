@@ -49,11 +49,15 @@ bool pdfDarfHinein(const std::string& fileName)
 
 kld::print::PrintedSheet TForm1::printedSheet() const
 {
-    kld::print::PrintedSheet sheet;
-    sheet.producer = "Kld-Zurez";
-    // The controls' texts, computed panels included, whatever they show now.
-    sheet.controls = readControls();
-    if (!KldU4::werte.berechnet) sheet.notice = kld::print::kNotCalculatedNotice;
+    // The entries and choices as they stand, with the derived values the rules
+    // give for them (as kldsheet gives them for the same hero), never those the
+    // panels still show from another sheet, a roll or an older calculation.
+    const kld::SheetControls shown = readControls();
+    kld::print::PrintedSheet sheet = kld::print::printedSheet(kld::print::ruledSheet(shown), heldDatei(), "Kld-Zurez");
+    // The age is in no file: it belongs to the sheet only when it was rolled for
+    // it (a load forgets the rolled age, while the panel still shows it).
+    if (KldU4::werte.alt != 0 && shown[kld::Panel::altk] == std::to_string(KldU4::werte.alt))
+        sheet.controls[kld::Panel::altk] = shown[kld::Panel::altk];
     // The talent names as the talents window shows them, with the values that
     // window would show and that a save would write: zeros while the held
     // values do not belong to this sheet.
@@ -68,17 +72,24 @@ kld::print::PrintedSheet TForm1::printedSheet() const
     return sheet;
 }
 
+std::string TForm1::heldVorschlag() const
+{
+    return OpenDialog1.ConfirmedAt() > SaveDialog1.ConfirmedAt() ? OpenDialog1.FileName : SaveDialog1.FileName;
+}
+
 void TForm1::Drucken1Click()
 {
     const kld::print::PrintedSheet sheet = printedSheet();
     // The pages are drawn within the preview dialog's own events; a printer
     // that could not take them is reported once the dialog is closed.
     bool failed = false;
+    // Printing to a file proposes the hero's name and folder, as "Als PDF
+    // speichern..." does.
     vcl::dialogs().printPreview({kDocumentTitle,
                                  [&sheet, &failed](QPagedPaintDevice& device) {
                                      if (!kld::print::paintSheet(device, sheet)) failed = true;
                                  },
-                                 pdfDarfHinein});
+                                 pdfDarfHinein, heldVorschlag()});
     if (failed) throw kld::InOutError(kld::print::kPaintFailedError);
 }
 
@@ -86,11 +97,9 @@ void TForm1::AlsPDFspeichern1Click()
 {
     // After a save or load the PDF is proposed under the hero's name, in the
     // hero's folder; until then the dialog starts where the save dialog does.
-    const vcl::TFileDialog& hero = OpenDialog1.ConfirmedAt() > SaveDialog1.ConfirmedAt()
-                                       ? static_cast<const vcl::TFileDialog&>(OpenDialog1)
-                                       : static_cast<const vcl::TFileDialog&>(SaveDialog1);
-    if (hero.ConfirmedAt() > SaveDialog2.ConfirmedAt() && !hero.FileName.empty())
-        SaveDialog2.FileName = withExtension(hero.FileName, "pdf");
+    const std::string hero = heldVorschlag();
+    if (std::max(OpenDialog1.ConfirmedAt(), SaveDialog1.ConfirmedAt()) > SaveDialog2.ConfirmedAt() && !hero.empty())
+        SaveDialog2.FileName = withExtension(hero, "pdf");
     if (!SaveDialog2.Execute()) return;
     const std::string fileName = SaveDialog2.FileName;
     if (!pdfDarfHinein(fileName) || !darfUeberschreiben(fileName)) return;
@@ -131,7 +140,5 @@ void TForm1::AlsTextkopieren1Click()
 {
     // The text a player posts must hold calculated values, as a saved file does.
     if (!erstBerechnet()) return;
-    kld::print::PrintedSheet sheet = printedSheet();
-    sheet.source = heldDatei();
-    vcl::Clipboard()->SetAsText(kld::print::sheetText(sheet));
+    vcl::Clipboard()->SetAsText(kld::print::sheetText(printedSheet()));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/rawfile.h"
+#include "sheet/calculation.h"
 #include "sheet/heroclasses.h"
 
 namespace kld::print {
@@ -97,7 +98,35 @@ std::string classComment(const kld::SheetControls& c)
 {
     const int32_t index = c[List::heldtk].index;
     if (index < 0 || index >= kld::kClassCount) return {};
-    return kld::classComment(index);
+    const std::string comment = kld::classComment(index);
+    return comment == kld::kNoComment ? std::string() : comment;
+}
+
+RuledSheet ruledSheet(const kld::SheetControls& entries)
+{
+    RuledSheet out{kld::startSheet(), std::nullopt};
+    kld::SheetControls& c = out.controls;
+    c.edits = entries.edits;
+    c.lists = entries.lists;
+    c.zufj = entries.zufj;
+    // The calculation reads the entries and choices, and of the working values
+    // only the ZAK property of the class; it writes all the others.
+    kld::WorkingValues w;
+    w.zak = kld::zaktest(c[List::heldtk].index);
+    c[Panel::zakon] = kld::zakHint(w.zak);
+    c[Panel::Panel11] = kld::classComment(c[List::heldtk].index);
+    try {
+        switch (kld::calculate(c, w)) {
+        case kld::CalcResult::Done: break;
+        case kld::CalcResult::MissingEntry: out.message = kld::kMsgMissingEntry; break;
+        case kld::CalcResult::OutOfRange: out.message = kld::kMsgOutOfRange; break;
+        }
+    } catch (const kld::ConvertError& e) {
+        // What the calculation wrote before it stopped stays on the sheet; the
+        // message is what the error display shows.
+        out.message = kld::errorDisplayText(e.what());
+    }
+    return out;
 }
 
 TalentNames readTalentNames(const std::string& listPath, std::string& problem)
@@ -129,5 +158,15 @@ size_t textWidth(const std::string& utf8)
 }
 
 std::string stoppedNotice(const std::string& message) { return "Berechnung abgebrochen: " + message; }
+
+PrintedSheet printedSheet(const RuledSheet& ruled, std::string source, std::string producer)
+{
+    PrintedSheet sheet;
+    sheet.source = std::move(source);
+    sheet.producer = std::move(producer);
+    sheet.controls = ruled.controls;
+    if (ruled.message) sheet.notice = stoppedNotice(*ruled.message);
+    return sheet;
+}
 
 } // namespace kld::print

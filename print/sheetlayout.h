@@ -57,9 +57,24 @@ const Group& sheetGroup(std::string_view heading);
 std::string fieldText(const kld::SheetControls& c, const Field& f);
 
 // The comment printed under the class: the class table's comment of the class
-// the sheet names, "" without a class. Not the window's comment panel, which
-// keeps the class picked before after a load or a roll.
+// the sheet names; "" without a class and for a class whose comment is only the
+// placeholder "Kommentar...". Not the window's comment panel, which keeps the
+// class picked before after a load or a roll.
 std::string classComment(const kld::SheetControls& c);
+
+// A sheet as the rules give it for its entries and choices.
+struct RuledSheet {
+    kld::SheetControls controls;        // the sheet afterwards, also when the calculation stopped
+    std::optional<std::string> message; // the text of the box that stopped it
+};
+
+// The entries, the choices and the radio pair of `entries` on a fresh sheet,
+// with the ZAK hint of its class, calculated as "Berechnen" does: every derived
+// value is the one the rules give for these entries, whatever the panels of
+// `entries` hold. What a file does not hold stays empty (the age). kldsheet
+// calculates every hero it loads or rolls through here, and the program its
+// printed and copied sheet, so both give the same values for the same hero.
+RuledSheet ruledSheet(const kld::SheetControls& entries);
 
 
 using kld::kTalentGroupSizes;
@@ -91,11 +106,11 @@ struct PrintedSheet {
 
 inline constexpr int kPageCount = 2;
 
-// The warning line of a sheet whose computed values may not belong to its
-// entries: after the start, a roll or "Neu", until "Berechnen" runs.
-inline constexpr const char* kNotCalculatedNotice =
-    "Nicht berechnet – die grau hinterlegten Werte können veraltet sein.";
-// The warning line when kldsheet's calculation stopped with a message.
+// The warning line when the calculation of the sheet stopped with a message.
 std::string stoppedNotice(const std::string& message);
+
+// The sheet to print or copy: the ruled sheet named by `source` and `producer`,
+// with the warning line of a calculation that stopped.
+PrintedSheet printedSheet(const RuledSheet& ruled, std::string source, std::string producer);
 
 } // namespace kld::print

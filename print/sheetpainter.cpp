@@ -253,7 +253,14 @@ double drawGroup(Sheet& s, const Group& g, const kld::SheetControls& c, double x
 const Group& group(const char* heading) { return sheetGroup(heading); }
 
 // Page 1: head, class, the six groups, room for notes.
-void drawValuesPage(Sheet& s, const PrintedSheet& sheet)
+// Where a sheet's pages stand in the file: a sheet alone is pages 1 and 2 of 2;
+// in a group's file the pages are counted through the whole file.
+struct PageNumbers {
+    int first = 1;
+    int total = kPageCount;
+};
+
+void drawValuesPage(Sheet& s, const PrintedSheet& sheet, PageNumbers numbers)
 {
     const kld::SheetControls& c = sheet.controls;
     s.text(kLeft, 12.0, kWidth, 11.0, QStringLiteral("Kelderon – Heldenbogen"), s.font(20, true), Qt::black);
@@ -310,11 +317,11 @@ void drawValuesPage(Sheet& s, const PrintedSheet& sheet)
     y += drawGroup(s, group("Boni / Anfangswerte"), c, kLeft, y, kWidth) + 5.0;
 
     s.notes(y, kFooterY - 4.0);
-    s.footer(1, sheet.producer);
+    s.footer(numbers.first, sheet.producer, numbers.total);
 }
 
 // Page 2: the six talent groups in two columns, as in the talents window.
-void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
+void drawTalentsPage(Sheet& s, const PrintedSheet& sheet, PageNumbers numbers)
 {
     s.text(kLeft, 12.0, kWidth, 11.0, QStringLiteral("Talente"), s.font(20, true), Qt::black);
     s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kelderon – Heldenbogen"), s.font(8, true), kGrey,
@@ -365,15 +372,15 @@ void drawTalentsPage(Sheet& s, const PrintedSheet& sheet)
     }
 
     s.notes(bottom, kFooterY - 4.0);
-    s.footer(2, sheet.producer);
+    s.footer(numbers.first + 1, sheet.producer, numbers.total);
 }
 
 // Both pages of one hero; false when the device refuses the second page.
-bool drawSheet(QPagedPaintDevice& device, Sheet& s, const PrintedSheet& sheet)
+bool drawSheet(QPagedPaintDevice& device, Sheet& s, const PrintedSheet& sheet, PageNumbers numbers = {})
 {
-    drawValuesPage(s, sheet);
+    drawValuesPage(s, sheet, numbers);
     if (!device.newPage()) return false;
-    drawTalentsPage(s, sheet);
+    drawTalentsPage(s, sheet, numbers);
     return true;
 }
 
@@ -421,27 +428,42 @@ OverviewLayout overviewLayout(Sheet& s, const GroupTable& t, size_t columns)
     return l;
 }
 
-// Draws the overview pages; false when the device refuses a new page. The
-// hints of the heroes (not loaded, calculation stopped) follow the table.
-bool drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, const std::string& producer)
+// The hints of the heroes (not loaded, calculation stopped), listed below the table.
+std::vector<std::string> overviewHints(const GroupTable& t)
 {
-    const size_t columns = t.header.size() - 1; // the hints are listed below the table
-    OverviewLayout l = overviewLayout(s, t, columns);
     std::vector<std::string> hints;
     for (const auto& row : t.rows)
         if (!row.back().empty()) hints.push_back(row.front() + ": " + row.back());
-    const double bottom = kFooterY - 6.0;
-    // The page count for the feet: the table's pages, then as many as the hints need.
+    return hints;
+}
+
+constexpr double kOverviewBottom = kFooterY - 6.0;
+
+// How many pages the overview takes: the table's pages, then as many as the hints need.
+int overviewPages(Sheet& s, const GroupTable& t)
+{
+    const OverviewLayout l = overviewLayout(s, t, t.header.size() - 1);
     const int lastRows = static_cast<int>(t.rows.size()) - (l.pages - 1) * l.rowsPerPage;
     int pages = l.pages;
-    for (double hy = kOverviewTop + (lastRows + 1) * kOverviewRowH + 5.0; const std::string& h : hints) {
+    for (double hy = kOverviewTop + (lastRows + 1) * kOverviewRowH + 5.0; const std::string& h : overviewHints(t)) {
         (void)h;
-        if (hy + 5.0 > bottom) {
+        if (hy + 5.0 > kOverviewBottom) {
             ++pages;
             hy = kOverviewTop;
         }
         hy += 5.0;
     }
+    return pages;
+}
+
+// Draws the overview pages, numbered among `total` pages of the file; false
+// when the device refuses a new page. The hints follow the table.
+bool drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, const std::string& producer, int total)
+{
+    const size_t columns = t.header.size() - 1; // the hints are listed below the table
+    OverviewLayout l = overviewLayout(s, t, columns);
+    const std::vector<std::string> hints = overviewHints(t);
+    const double bottom = kOverviewBottom;
 
     const QFont head = s.font(l.points, true), body = s.font(l.points);
     const auto pageHead = [&](int page) {
@@ -454,7 +476,7 @@ bool drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, cons
                Qt::AlignRight | Qt::AlignVCenter);
         s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);
         s.line(kLeft, 26.0, kLeft + kWidth, 26.0, kInk, 0.2);
-        s.footer(page, producer, pages);
+        s.footer(page, producer, total);
     };
 
     size_t next = 0;
@@ -569,9 +591,13 @@ std::string groupPdf(const GroupTable& overview, const std::vector<PrintedSheet>
         if (!painter.begin(writer.get())) throw InOutError(kPaintFailedError);
         painter.setRenderHint(QPainter::Antialiasing);
         Sheet s(*writer, painter);
-        bool drawn = drawOverview(*writer, s, overview, producer);
+        // Every page is numbered among all pages of the file.
+        const int first = overviewPages(s, overview);
+        const int total = first + kPageCount * static_cast<int>(sheets.size());
+        bool drawn = drawOverview(*writer, s, overview, producer, total);
         for (size_t i = 0; drawn && i < sheets.size(); ++i)
-            drawn = writer->newPage() && drawSheet(*writer, s, sheets[i]);
+            drawn = writer->newPage() &&
+                    drawSheet(*writer, s, sheets[i], {first + 1 + kPageCount * static_cast<int>(i), total});
         if (!drawn) {
             painter.end();
             throw InOutError(kPaintFailedError);

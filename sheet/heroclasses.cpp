@@ -47,7 +47,7 @@ const char* classComment(int32_t index)
     case 4:
     case 28:
     case 35: return "EVIL!!!";
-    default: return index > 38 ? "Rasenschmuck!" : "Kommentar...";
+    default: return index > 38 ? "Rasenschmuck!" : kNoComment;
     }
 }
 

@@ -19,7 +19,11 @@ bool zaktest(int32_t index);
 // The hint shown in `zakon` for a ZAK value.
 const char* zakHint(bool zak);
 
-// The comment shown in `Panel11` for a class index.
+// What `Panel11` shows for a class without a comment of its own (and at start).
+inline constexpr const char* kNoComment = "Kommentar...";
+
+// The comment shown in `Panel11` for a class index: kNoComment for 26 of the 41
+// classes.
 const char* classComment(int32_t index);
 
 } // namespace kld

@@ -1,5 +1,7 @@
 #include "sheet/sheet.h"
 
+#include "sheet/heroclasses.h"
+
 namespace kld {
 namespace {
 
@@ -65,7 +67,7 @@ SheetControls startSheet()
     s[Edit::bgewk] = "1";
     s[Edit::grok] = "Größe";
     s[Panel::zakon] = "Hinweis: Zak?";
-    s[Panel::Panel11] = "Kommentar...";
+    s[Panel::Panel11] = kNoComment;
     s.select(List::figc, 1);
     s.select(List::gesk, 0);
     s[List::schik] = Choice{-1, "niederes Volk"};

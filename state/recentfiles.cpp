@@ -8,11 +8,7 @@
 #include <optional>
 #include <vector>
 
-// GIO names a structure member "signals", which Qt defines as a word of its own.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include <dlfcn.h>
 #include <glib.h>
 
 #include "platform/rtl/paths.h"
@@ -68,21 +64,64 @@ bool gtkRemembers()
     return true;
 }
 
+// The few functions of GIO that read GNOME's switch. GIO, and with it GObject,
+// GModule, libmount, libblkid, libselinux and libffi, is loaded the first time
+// a hero goes into the recent files, not at every start of the program; it
+// stays loaded (GObject's types cannot be unloaded). Nothing without GIO.
+struct Gio {
+    void* (*schemaSourceGetDefault)();
+    void* (*schemaSourceLookup)(void* source, const char* id, gboolean recursive);
+    gboolean (*schemaHasKey)(void* schema, const char* key);
+    void (*schemaUnref)(void* schema);
+    void* (*settingsNewFull)(void* schema, void* backend, const char* path);
+    gboolean (*settingsGetBoolean)(void* settings, const char* key);
+    void (*objectUnref)(void* object);
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+const Gio* gio()
+{
+    static const std::optional<Gio> loaded = []() -> std::optional<Gio> {
+        void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::nullopt;
+        Gio g{};
+        // g_object_unref comes with GIO from GObject, which GIO needs.
+        if (resolve(library, "g_settings_schema_source_get_default", g.schemaSourceGetDefault) &&
+            resolve(library, "g_settings_schema_source_lookup", g.schemaSourceLookup) &&
+            resolve(library, "g_settings_schema_has_key", g.schemaHasKey) &&
+            resolve(library, "g_settings_schema_unref", g.schemaUnref) &&
+            resolve(library, "g_settings_new_full", g.settingsNewFull) &&
+            resolve(library, "g_settings_get_boolean", g.settingsGetBoolean) &&
+            resolve(library, "g_object_unref", g.objectUnref))
+            return g;
+        return std::nullopt;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
 // GNOME's switch (Einstellungen → Datenschutz), read only where its schema is
 // installed: without it there is no such switch to honour.
 bool gnomeRemembers()
 {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    const Gio* g = gio();
+    if (!g) return true;
+    void* source = g->schemaSourceGetDefault();
     if (!source) return true;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.privacy", TRUE);
+    void* schema = g->schemaSourceLookup(source, "org.gnome.desktop.privacy", TRUE);
     if (!schema) return true;
     bool on = true;
-    if (g_settings_schema_has_key(schema, "remember-recent-files")) {
-        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-        on = g_settings_get_boolean(settings, "remember-recent-files") != FALSE;
-        g_object_unref(settings);
+    if (g->schemaHasKey(schema, "remember-recent-files")) {
+        void* settings = g->settingsNewFull(schema, nullptr, nullptr);
+        on = g->settingsGetBoolean(settings, "remember-recent-files") != FALSE;
+        g->objectUnref(settings);
     }
-    g_settings_schema_unref(schema);
+    g->schemaUnref(schema);
     return on;
 }
 
@@ -107,9 +146,8 @@ bool addRecentlyUsed(const std::string& fileName, const std::string& mimeType)
     } else if (!makePrivateFolders(folderOf(list))) {
         return false;
     }
-    const QString absolute = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath();
     GlibError uriErr;
-    gchar* uri = g_filename_to_uri(QFile::encodeName(absolute).constData(), nullptr, &uriErr.error);
+    gchar* uri = g_filename_to_uri(absolutePath(fileName).c_str(), nullptr, &uriErr.error);
     if (!uri) return false;
     g_bookmark_file_set_mime_type(bookmarks.file, uri, mimeType.c_str());
     g_bookmark_file_add_application(bookmarks.file, uri, "Kld-Zurez", "KldZurez %u");

@@ -56,7 +56,7 @@ const char* const kToolUsage =
     "  kldsheet pdf DATEI AUSGABE.pdf|- [--talents LISTE]\n"
     "  kldsheet pdf DATEI... -o GRUPPE.pdf|- [--talents LISTE]\n"
     "  kldsheet diff DATEI_A DATEI_B [--talents LISTE] [--json]\n"
-    "  kldsheet gruppe DATEI... [--json|--csv]\n"
+    "  kldsheet gruppe DATEI|ORDNER... [--json|--csv]\n"
     "  kldsheet fassungen DATEI [--json] [--nr N -o NEU.kld]\n"
     "  kldsheet BEFEHL --help\n";
 
@@ -168,11 +168,13 @@ const char* const kDiffHelp =
     "Rückgabewerte wie bei diff: 0 gleich, 1 verschieden, 2 falscher Aufruf,\n"
     "3 Datei nicht lesbar. Bricht eine Berechnung ab, steht ihre Meldung auf stderr.\n";
 
-const char* const kGroupUsage = "Aufruf: kldsheet gruppe DATEI... [--json|--csv]\n";
+const char* const kGroupUsage = "Aufruf: kldsheet gruppe DATEI|ORDNER... [--json|--csv]\n";
 const char* const kGroupHelp =
     "\n"
     "Lädt und berechnet jeden Helden wie \"show\" und gibt eine Zeile je Held aus: Name,\n"
     "Klasse, die sieben Grundwerte, INS, VIP, AW, VW, 2. VW, Anz. AW, BE, ZP und Geld.\n"
+    "Ein ORDNER steht für seine Helden (*.kld), nach Namen geordnet; Dateien und\n"
+    "Ordner dürfen gemischt werden. Ein Ordner ohne Helden wird auf stderr gemeldet.\n"
     "Ein Held, der sich nicht laden lässt oder dessen Berechnung abbricht, bekommt\n"
     "unter \"Hinweis\" den Grund; die anderen werden trotzdem aufgeführt.\n"
     "\n"
@@ -387,11 +389,7 @@ std::string showJson(const LoadedHero& hero, const Calculated& calc)
 kld::print::PrintedSheet printedSheet(const std::string& file, const LoadedHero& hero, const Calculated& calc,
                                       const TalentNames& names)
 {
-    kld::print::PrintedSheet sheet;
-    sheet.source = kld::baseName(file);
-    sheet.producer = "kldsheet";
-    sheet.controls = calc.controls;
-    if (calc.message) sheet.notice = kld::print::stoppedNotice(*calc.message);
+    kld::print::PrintedSheet sheet = kld::print::printedSheet(calc, kld::baseName(file), "kldsheet");
     sheet.names = names;
     sheet.talents = hero.talents;
     return sheet;
@@ -401,7 +399,7 @@ int showCommand(const Arguments& args)
 {
     const std::string& file = args.positionals[0];
     const LoadedHero hero = loadHero(file);
-    const Calculated calc = calculateSheet(hero.controls, hero.werte);
+    const Calculated calc = kld::print::ruledSheet(hero.controls);
     if (args.has("--json")) print(showJson(hero, calc));
     else print(kld::print::sheetText(printedSheet(file, hero, calc, talentNamesFor(args))));
     if (calc.message) {
@@ -486,7 +484,7 @@ std::vector<GroupHero> loadGroup(const std::vector<std::string>& files)
         g.member.name = kld::print::heroName(file);
         try {
             g.hero = loadHero(file);
-            g.calc = calculateSheet(g.hero->controls, g.hero->werte);
+            g.calc = kld::print::ruledSheet(g.hero->controls);
             g.member.sheet = g.calc->controls;
             g.member.message = g.calc->message;
             if (g.calc->message) printError(file + ": Berechnung abgebrochen: " + *g.calc->message);
@@ -522,7 +520,7 @@ int pdfCommand(const Arguments& args, const PdfPlan& plan)
     if (!plan.group) {
         const std::string& file = plan.heroes[0];
         const LoadedHero hero = loadHero(file);
-        const Calculated calc = calculateSheet(hero.controls, hero.werte);
+        const Calculated calc = kld::print::ruledSheet(hero.controls);
         writeOutput(plan.out, kld::print::sheetPdf(printedSheet(file, hero, calc, talentNamesFor(args))));
         if (calc.message) {
             printError(file + ": Berechnung abgebrochen: " + *calc.message + " (der Bogen nennt die Meldung)");
@@ -548,9 +546,48 @@ void writeOptional(JsonWriter& j, const std::optional<std::string>& v)
     else j.null();
 }
 
+// The heroes a game master names: files as they stand, each folder as its
+// heroes (*.kld, any case) sorted by name, in the order given. A folder that
+// cannot be read or holds no hero is reported (false).
+bool groupFiles(const std::vector<std::string>& named, std::vector<std::string>& files)
+{
+    bool complete = true;
+    for (const std::string& name : named) {
+        if (!kld::dirExists(name)) {
+            files.push_back(name);
+            continue;
+        }
+        const QDir folder(QString::fromStdString(name));
+        if (!folder.isReadable()) {
+            printError(name + ": " + kld::ioErrorText(5));
+            complete = false;
+            continue;
+        }
+        std::vector<std::string> heroes;
+        for (const QFileInfo& f : folder.entryInfoList(QDir::Files, QDir::NoSort)) {
+            const std::string file = f.fileName().toStdString();
+            if (kld::hasExtension(file, ".kld") && file.size() > 4) heroes.push_back(file);
+        }
+        // By name as a reader sorts: "alrik" beside "Alrik", both before "Bork".
+        std::sort(heroes.begin(), heroes.end(), [](const std::string& a, const std::string& b) {
+            const int c = QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        if (heroes.empty()) {
+            printError(name + ": kein Held (*.kld) in diesem Ordner");
+            complete = false;
+        }
+        for (const std::string& hero : heroes)
+            files.push_back(name.back() == kld::kPathSep ? name + hero : name + kld::kPathSep + hero);
+    }
+    return complete;
+}
+
 int groupCommand(const Arguments& args)
 {
-    const std::vector<GroupHero> group = loadGroup(args.positionals);
+    std::vector<std::string> files;
+    const bool complete = groupFiles(args.positionals, files);
+    const std::vector<GroupHero> group = loadGroup(files);
     if (args.has("--json")) {
         JsonWriter j;
         j.beginArray();
@@ -584,7 +621,7 @@ int groupCommand(const Arguments& args)
         const kld::print::GroupTable table = kld::print::groupTable(members(group));
         print(args.has("--csv") ? kld::print::groupCsv(table) : kld::print::groupText(table));
     }
-    return groupExitCode(group);
+    return complete ? groupExitCode(group) : kExitFile;
 }
 
 // Exit codes as diff gives them.
@@ -597,8 +634,8 @@ int diffCommand(const Arguments& args)
     const std::string& fileB = args.positionals[1];
     const LoadedHero heroA = loadHero(fileA);
     const LoadedHero heroB = loadHero(fileB);
-    const Calculated calcA = calculateSheet(heroA.controls, heroA.werte);
-    const Calculated calcB = calculateSheet(heroB.controls, heroB.werte);
+    const Calculated calcA = kld::print::ruledSheet(heroA.controls);
+    const Calculated calcB = kld::print::ruledSheet(heroB.controls);
     for (const auto& [file, calc] : {std::pair{&fileA, &calcA}, std::pair{&fileB, &calcB}})
         if (calc->message) printError(*file + ": Berechnung abgebrochen: " + *calc->message);
 
@@ -732,7 +769,7 @@ int rollCommand(const RollPlan& plan)
         std::optional<std::string> message;
         if (plan.saveDir) {
             // "Berechnen", then "&Speichern": the file holds the sheet as the calculation left it.
-            const Calculated calc = calculateSheet(hero.controls, hero.werte);
+            const Calculated calc = kld::print::ruledSheet(hero.controls);
             message = calc.message;
             if (!message) {
                 try {

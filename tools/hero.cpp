@@ -4,7 +4,6 @@
 #include "creation/roll.h"
 #include "files/talentfile.h"
 #include "platform/rtl/errors.h"
-#include "sheet/calculation.h"
 
 namespace kldsheet {
 
@@ -30,23 +29,6 @@ LoadedHero loadHero(const std::string& path)
     }
     if (tal.talgesetzt) hero.talents = tal.talwerte;
     return hero;
-}
-
-Calculated calculateSheet(const kld::SheetControls& c, kld::WorkingValues w)
-{
-    Calculated out{c, std::nullopt};
-    try {
-        switch (kld::calculate(out.controls, w)) {
-        case kld::CalcResult::Done: break;
-        case kld::CalcResult::MissingEntry: out.message = kld::kMsgMissingEntry; break;
-        case kld::CalcResult::OutOfRange: out.message = kld::kMsgOutOfRange; break;
-        }
-    } catch (const kld::ConvertError& e) {
-        // What the calculation wrote before it stopped stays on the sheet; the
-        // message is what the error display shows.
-        out.message = kld::errorDisplayText(e.what());
-    }
-    return out;
 }
 
 RolledHero rollHero(const RollSetup& setup, kld::RandomSource& rnd)

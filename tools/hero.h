@@ -11,6 +11,7 @@
 
 #include "files/charfile.h"
 #include "platform/rtl/random.h"
+#include "print/sheetlayout.h"
 #include "sheet/sheet.h"
 
 namespace kldsheet {
@@ -37,13 +38,8 @@ struct LoadedHero {
 // "Versuch hinter dem Dateiende zu lesen") when a file cannot be read or is too short.
 LoadedHero loadHero(const std::string& path);
 
-struct Calculated {
-    kld::SheetControls controls;        // the sheet afterwards, also when it stopped
-    std::optional<std::string> message; // the text of the box that stopped it
-};
-
-// "Berechnen" on a copy of the sheet and working values.
-Calculated calculateSheet(const kld::SheetControls& c, kld::WorkingValues w);
+// A hero calculated as "Berechnen" calculates it (kld::print::ruledSheet).
+using Calculated = kld::print::RuledSheet;
 
 enum class Gender { Male, Female, None };
 

@@ -38,6 +38,13 @@ std::string currentDir()
     }
 }
 
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path.front() == kPathSep) return path;
+    const std::string here = currentDir();
+    return here.back() == kPathSep ? here + path : here + kPathSep + path;
+}
+
 bool fileExists(const std::string& path)
 {
     struct stat st {};

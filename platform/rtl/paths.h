@@ -20,6 +20,10 @@ std::string nativePath(std::string_view windowsPath);
 // The process's working folder, without a trailing separator except for the root.
 std::string currentDir();
 
+// The name with the working folder before it when it is relative; its bytes
+// stay as they are, whatever their encoding.
+std::string absolutePath(const std::string& path);
+
 // True when a file (not a folder) of that name exists.
 bool fileExists(const std::string& path);
 

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
@@ -81,7 +83,7 @@ public:
         // One printer for the whole run, so the printer, paper and copies the
         // user chose stay chosen for the next printout.
         QPrinter* printer = sharedPrinter();
-        printer->setDocName(QString::fromStdString(r.title));
+        namePrintout(*printer, r);
         QPrintPreviewDialog dlg(printer, QApplication::activeWindow());
         dlg.setWindowModality(Qt::ApplicationModal);
         dlg.setWindowTitle(QString::fromStdString(r.title));
@@ -156,6 +158,21 @@ private:
     }
     static inline QPrinter* s_printer = nullptr;
 };
+
+} // namespace
+
+void namePrintout(QPrinter& printer, const PrintRequest& r)
+{
+    // Qt's print dialog proposes the job's name with ".pdf" in place of its
+    // extension, in the working folder, when printing to a file; once a file
+    // was chosen (or with no printer at all) it proposes that file.
+    const QFileInfo file(QString::fromStdString(r.fileName));
+    printer.setDocName(r.fileName.empty() ? QString::fromStdString(r.title) : file.fileName());
+    if (!r.fileName.empty() && (printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty()))
+        printer.setOutputFileName(file.dir().filePath(file.completeBaseName() + QStringLiteral(".pdf")));
+}
+
+namespace {
 
 QtDialogService& qtService()
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPrinter;
 
 namespace vcl {
 
@@ -37,6 +38,10 @@ struct PrintRequest {
     // Asked before the pages are printed into a file (the print dialog's "print
     // to file"), with the file's name; false prints nothing.
     std::function<bool(const std::string& file)> mayPrintIntoFile;
+    // The file the printout is of (a full name), or "": the print job is named
+    // after it, and printing to a file proposes it with ".pdf" in place of its
+    // extension, in its folder.
+    std::string fileName = {};
 };
 
 struct ChoiceRequest {
@@ -60,6 +65,12 @@ public:
     // nothing when cancelled. A service that shows no lists cancels.
     virtual std::optional<size_t> choose(const ChoiceRequest&) { return std::nullopt; }
 };
+
+// Names the printer's job after the request: the file the printout is of, else
+// its title. Qt's print dialog then proposes that name with ".pdf" for printing
+// to a file; once a file was chosen (or with no printer at all) the printer's
+// file becomes the hero's PDF in the hero's folder.
+void namePrintout(QPrinter& printer, const PrintRequest& request);
 
 // The service in use; the Qt dialogs unless a test installed another one.
 DialogService& dialogs();

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include <glib.h>
+
 #include "platform/vcl/application.h"
 
 namespace vcl {
@@ -59,18 +61,22 @@ private:
     std::function<void(const std::string&)> m_open;
 };
 
-// The file of a file address on this machine; nothing for another scheme or
-// a file on another host (which Qt would make "//host/path", a local path here).
-std::optional<QString> localPath(const QUrl& url)
+// The file a file address names on this machine, decoded by GLib as the
+// desktop's own programs decode it. Nothing for another scheme, a file on
+// another host, or an address GLib refuses (an escaped NUL or "/" in the
+// name). The name keeps the bytes the address gives: a Latin-1 name ("%E4")
+// names the Latin-1 file.
+std::optional<std::string> localPath(const std::string& address)
 {
-    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) return std::nullopt;
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) return std::nullopt;
-    QUrl here = url;
-    here.setHost(QString());
-    const QString path = here.toLocalFile();
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    gchar* host = nullptr;
+    GError* error = nullptr;
+    gchar* file = g_filename_from_uri(address.c_str(), &host, &error);
+    if (error) g_error_free(error);
+    std::optional<std::string> out;
+    if (file && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0)) out = std::string(file);
+    g_free(file);
+    g_free(host);
+    return out;
 }
 
 // "file:" in any form, or a scheme (a letter, then letters, digits, "+", "-"
@@ -93,9 +99,9 @@ bool isAddress(const std::string& s)
 std::optional<std::string> localFileName(const std::string& nameOrAddress)
 {
     if (!isAddress(nameOrAddress)) return nameOrAddress;
-    const std::optional<QString> path = localPath(QUrl(QString::fromStdString(nameOrAddress)));
-    if (!path) return std::nullopt;
-    return path->toStdString();
+    // GLib would read the address only up to a NUL in it.
+    if (nameOrAddress.find('\0') != std::string::npos) return std::nullopt;
+    return localPath(nameOrAddress);
 }
 
 std::string droppedFile(const QMimeData* data, const std::string& extension)
@@ -104,7 +110,7 @@ std::string droppedFile(const QMimeData* data, const std::string& extension)
     const QString wanted = QString::fromStdString(extension);
     for (const QUrl& url : data->urls()) {
         if (QFileInfo(url.path()).suffix().compare(wanted, Qt::CaseInsensitive) != 0) continue;
-        if (const std::optional<QString> path = localPath(url)) return QFileInfo(*path).absoluteFilePath().toStdString();
+        if (const std::optional<std::string> path = localPath(url.toEncoded().toStdString())) return *path;
         return url.toString().toStdString();
     }
     return {};

@@ -14,7 +14,9 @@ namespace vcl {
 // The local file a name or address names. A name that is no address comes back
 // as it stands. An address is "file:" followed by anything, or a scheme followed
 // by "://": a file address on this machine (no host or "localhost") gives its
-// file, percent-decoded; any other address names no local file (std::nullopt).
+// file as GLib's g_filename_from_uri decodes it, byte for byte (a Latin-1 "%E4"
+// gives the byte 0xE4); any other address, and one GLib refuses (an escaped NUL
+// or "/" in the name), names no local file (std::nullopt).
 std::optional<std::string> localFileName(const std::string& nameOrAddress);
 
 // The first file with the extension (without the dot, any case) that a drag

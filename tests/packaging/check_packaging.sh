@@ -18,6 +18,11 @@ grep -qx 'Exec=/usr/games/KldZurez %f' "$desktop" || fail "menu entry must pass 
 grep -qx 'MimeType=application/x-kelderon-held;' "$desktop" || fail "menu entry lacks MimeType"
 grep -q '^Path=' "$desktop" && fail "menu entry must not start the program in a fixed folder"
 
+# The changelog's lines of text fit 80 columns, as lintian wants them (the line
+# that names the author and date has a fixed form).
+long=$(awk 'length > 80 && !/^ -- / {print FNR}' "$src/changelog")
+[ -z "$long" ] || fail "changelog lines longer than 80 characters: $long"
+
 appstreamcli validate --no-net --pedantic "$src/org.example.kldzurez.metainfo.xml" || fail "appstreamcli validate"
 
 # The MIME package compiles, and *.kld maps to the type with its German comment.

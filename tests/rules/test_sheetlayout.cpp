@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -82,15 +83,50 @@ TEST(SheetLayout, TableGroupsNameEveryRowAndColumn)
     }
 }
 
+// The ruled sheet takes nothing from the panels it is given: values left from
+// another hero, a roll's age or an old ZAK hint are gone whether the calculation
+// runs through or stops.
+TEST(RuledSheet, TakesNothingFromThePanels)
+{
+    struct Case {
+        const char* name;
+        int32_t aussk;
+        std::optional<std::string> message;
+    };
+    for (const Case& k : {Case{"calculated", 20, std::nullopt},
+                          Case{"outOfRange", 31, std::string("Werte zwischen 12 bis 30 erwartet!")}}) {
+        SCOPED_TRACE(k.name);
+        kld::SheetControls c = kld::startSheet();
+        c[kld::Edit::aussk] = std::to_string(k.aussk);
+        c[kld::Edit::grok] = "180";
+        c.select(kld::List::heldtk, 27); // Magier, ZAK
+        c.select(kld::List::schik, 1);
+        for (std::string& p : c.panels) p = "999";
+        const kld::print::RuledSheet ruled = kld::print::ruledSheet(c);
+        EXPECT_EQ(ruled.message, k.message);
+        EXPECT_EQ(ruled.controls.edits, c.edits);
+        EXPECT_EQ(ruled.controls.lists, c.lists);
+        EXPECT_EQ(ruled.controls[kld::Panel::zakon], "ZAK");
+        EXPECT_EQ(ruled.controls[kld::Panel::altk], "");
+        int empty = 0;
+        for (int p = 0; p < kld::kValuePanelCount; ++p) {
+            EXPECT_NE(ruled.controls.panels[static_cast<size_t>(p)], "999") << kld::name(static_cast<kld::Panel>(p));
+            empty += ruled.controls.panels[static_cast<size_t>(p)].empty() ? 1 : 0;
+        }
+        // A Magier (no Barde) leaves only "Barde ZP" empty; a stopped sheet all 25.
+        EXPECT_EQ(empty, k.message ? 25 : 1);
+        if (!k.message) EXPECT_EQ(ruled.controls[kld::Panel::zpk], "18"); // WEI/2 + KL + ZP bonus, with ZAK
+    }
+}
+
 TEST(SheetLayout, NoticesAreOneShortLine)
 {
-    for (const std::string& notice :
-         {std::string(kld::print::kNotCalculatedNotice), kld::print::stoppedNotice("Eingabe erwartet!")}) {
+    for (const char* message : {"Eingabe erwartet!", "Werte zwischen 12 bis 30 erwartet!"}) {
+        const std::string notice = kld::print::stoppedNotice(message);
         EXPECT_EQ(notice.find('\n'), std::string::npos);
         EXPECT_LE(kld::print::textWidth(notice), 80u) << notice;
     }
     EXPECT_EQ(kld::print::stoppedNotice("Eingabe erwartet!"), "Berechnung abgebrochen: Eingabe erwartet!");
-    EXPECT_STREQ(kld::print::kNotCalculatedNotice, "Nicht berechnet – die grau hinterlegten Werte können veraltet sein.");
 }
 
 } // namespace

@@ -68,7 +68,9 @@ TEST(ClassComment, ComesFromTheClassTableByTheSheetsClass)
     // The window's panel may show another class's comment; the sheet never takes it.
     c[kld::Panel::Panel11] = kld::classComment(2);
     const std::pair<int32_t, std::string> cases[] = {
-        {-1, ""}, {0, kld::classComment(0)}, {10, "ein Elf halt..."}, {40, "Rasenschmuck!"}, {41, ""}};
+        {-1, ""}, {0, "Giftmischer"}, {10, "ein Elf halt..."}, {40, "Rasenschmuck!"}, {41, ""},
+        // Classes with only the placeholder print no comment line.
+        {11, ""}, {36, ""}, {38, ""}};
     for (const auto& [index, comment] : cases) {
         SCOPED_TRACE(index);
         c[kld::List::heldtk].index = index;
@@ -85,6 +87,23 @@ TEST(ClassComment, ComesFromTheClassTableByTheSheetsClass)
         }
         EXPECT_EQ(text.find(kld::classComment(2)), std::string::npos) << "the panel's comment";
     }
+}
+
+// 26 of the 41 classes have no comment of their own, only the placeholder the
+// window shows; their sheets print no "Kommentar:" line. The 15 others print theirs.
+TEST(ClassComment, PlaceholderIsNoComment)
+{
+    kld::SheetControls c = kld::startSheet();
+    int withComment = 0;
+    for (int32_t index = 0; index < kld::kClassCount; ++index) {
+        c.select(kld::List::heldtk, index);
+        kld::print::PrintedSheet sheet;
+        sheet.controls = c;
+        const std::string text = kld::print::sheetText(sheet);
+        EXPECT_EQ(text.find("Kommentar..."), std::string::npos) << index << "\n" << text;
+        if (text.find("\nKommentar: ") != std::string::npos) ++withComment;
+    }
+    EXPECT_EQ(withComment, 15);
 }
 
 TEST(DifferencesText, TalentValuesOnOneSideOnlyAreOneLine)

@@ -62,6 +62,7 @@ std::optional<size_t> ScriptedDialogs::choose(const vcl::ChoiceRequest& request)
 bool ScriptedDialogs::printPreview(const vcl::PrintRequest& request)
 {
     printTitles.push_back(request.title);
+    printFiles.push_back(request.fileName);
     QByteArray shown;
     {
         QBuffer buffer(&shown);

@@ -54,6 +54,7 @@ public:
     std::vector<vcl::MessageBoxRequest> boxes;
     std::vector<vcl::FileDialogRequest> fileRequests;
     std::vector<std::string> printTitles;
+    std::vector<std::string> printFiles; // the file each printout is of
     // What each preview showed, as the bytes of a PDF of its pages.
     std::vector<std::string> previews;
 

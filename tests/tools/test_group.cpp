@@ -219,6 +219,51 @@ TEST_P(Gruppe, OneLinePerHero)
 INSTANTIATE_TEST_SUITE_P(Heroes, Gruppe, ::testing::ValuesIn(kGroups),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A folder stands for its heroes (*.kld, any case), sorted by name as a reader
+// sorts; files and folders mix in the order given. Talent values, other files
+// and folders inside are no heroes. A folder without heroes is reported.
+struct FolderCase {
+    const char* name;
+    std::vector<std::string> named;
+    int code;
+    std::vector<std::string> heroes; // the first column, in order
+    const char* err;
+};
+
+const FolderCase kFolders[] = {
+    {"SortedByName", {"runde"}, 0, {"Alrik", "bork", "Cyra", "Eda"}, ""},
+    {"MixedWithFiles", {"Erik.kld", "runde/", "Alrik.kld"}, 0, {"Erik", "Alrik", "bork", "Cyra", "Eda", "Alrik"}, ""},
+    {"WithoutHeroes", {"leer", "Erik.kld"}, 3, {"Erik"}, "leer: kein Held (*.kld) in diesem Ordner"},
+};
+
+class GruppeFolders : public Group, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(GruppeFolders, ListTheirHeroesSortedByName)
+{
+    const std::string alrik = recordBytes(heroRecords({{31, 1}, {28, 1}}));
+    std::filesystem::create_directories(dir.path("runde/Unter.kld"));
+    std::filesystem::create_directories(dir.path("leer"));
+    dir.write("runde/Cyra.kld", alrik);
+    dir.write("runde/bork.kld", alrik);
+    dir.write("runde/Eda.KLD", alrik);
+    dir.write("runde/Alrik.kld", alrik);
+    dir.write("runde/Alrik.tkl", std::string(50, '\1'));
+    dir.write("runde/Notiz.txt", alrik);
+    dir.write("leer/Notiz.txt", alrik);
+    const FolderCase& c = GetParam();
+    std::vector<std::string> args = {"gruppe"};
+    args.insert(args.end(), c.named.begin(), c.named.end());
+    const auto r = run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    const std::vector<std::string> l = lines(r.out);
+    ASSERT_EQ(l.size(), c.heroes.size() + 1) << r.out;
+    for (size_t i = 0; i < c.heroes.size(); ++i) EXPECT_EQ(l[i + 1].substr(0, l[i + 1].find(' ')), c.heroes[i]) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heroes, GruppeFolders, ::testing::ValuesIn(kFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The first class of the list (index 0) is a class like any other.
 TEST_F(Group, JsonNamesTheFirstClassOfTheList)
 {
@@ -265,7 +310,7 @@ const PdfCase kPdfs[] = {
        "BE", "ZP", "Geld"},
       {"Alrik", "Amazone", "12", "12", "12", "12", "12", "12", "12", "0", "49", "10", "0", "0", "1", "0", "0", "-50"},
       {"Cyra", "Magier", "20", "20", "20", "20", "20", "20", "20", "2", "65", "16", "6", "3", "1", "1", "31", "100"},
-      {"Seite 1 von 1"}}},
+      {"Seite 1 von 5"}}},
     {"HintsBelowTheTable", {"Bork.kld", "Dorn.kld", "Alrik.kld", "-o", "gruppe.pdf"}, 3, 5,
      {{"Bork", "keine", "12"},
       {"Dorn"},
@@ -307,6 +352,12 @@ TEST_P(GroupPdf, WritesTheGroupInOneFile)
         const bool found = row.size() == 1 ? first.find(row[0]) != std::string::npos : hasRow(first, row);
         EXPECT_TRUE(found) << row[0] << "\n" << first;
     }
+    // Every page is numbered among all pages of the file, the last one too.
+    const QString last = QString::number(c.pages);
+    const std::string end = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), last,
+                                                                  QStringLiteral("-l"), last, pdf, QStringLiteral("-")});
+    EXPECT_NE(end.find("Seite " + std::to_string(c.pages) + " von " + std::to_string(c.pages)), std::string::npos)
+        << end;
 }
 
 INSTANTIATE_TEST_SUITE_P(Heroes, GroupPdf, ::testing::ValuesIn(kPdfs),

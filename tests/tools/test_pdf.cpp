@@ -97,6 +97,7 @@ TEST_F(PdfSheet, HoldsClassDerivedValuesAndTalents)
     EXPECT_NE(t.find("Magier"), std::string::npos);
     EXPECT_TRUE(shows(t, "", "ZAK"));
     EXPECT_EQ(t.find("KEIN ZAK"), std::string::npos);
+    EXPECT_EQ(t.find("Kommentar"), std::string::npos) << "a Magier has only the placeholder";
     const std::pair<const char*, const char*> derived[] = {
         {"ST", "20"},      {"INS", "2"},  {"Tragkraft", "29"}, {"KF", "22"},  {"ZP", "31"},      {"VIP", "65"},
         {"KAP+", "200"}, {"AW", "16"},  {"VW", "6"},         {"KAP", "1100"}, {"BE", "1"},     {"Grund IW", "23"},

@@ -241,7 +241,9 @@ TEST(ShowText, PrintsClassCaptionsAndValues)
                                                                      {28, 6}}))));
     const auto r = runKldsheet({"show", file});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Klasse des Helden: Barde (ZAK)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Klasse des Helden: Barde (ZAK)\nKommentar: ein \"wahnsinniger\" (;-) ) Sänger...\n"),
+              std::string::npos)
+        << r.out;
     for (const char* pattern : {"Barde ZP +60", "Figur +Breit", "Schicht +Hochadel", "Geld +1000", "Gewicht +106",
                                 "Grund IW +47", "RZ +90 +65 +65 +65", "Anfangs RZ +50 +0 +0 +0", "AUSS +30"})
         EXPECT_TRUE(std::regex_search(r.out, std::regex(pattern))) << pattern << "\n" << r.out;

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/startup.h"
@@ -359,6 +360,67 @@ TEST_F(OpenHero, ArgumentLoadsAsLadenWithThatNameAndTheDialogProposesIt)
     EXPECT_EQ(KldU4::werte.berechnet, true);
 }
 
+// However a hero is opened, it is the sheet's file as after "&Laden":
+// "&Speichern", "Als PDF speichern..." and printing to a file propose its name
+// in its folder.
+enum class Way { Laden, CommandLine, Drop, RecentList };
+struct Opening {
+    const char* name;
+    Way way;
+};
+
+class OpenedHero : public OpenHero, public ::testing::WithParamInterface<Opening> {};
+
+TEST_P(OpenedHero, IsTheFileTheDialogsPropose)
+{
+    fs::create_directories(path("Helden"));
+    writeFile("Helden/Cyra.kld", hero(25));
+    const std::string cyra = path("Helden/Cyra.kld");
+    fs::create_directories(path("state/kld-zurez"));
+    writeFile("state/kld-zurez/zuletzt-geoeffnet.txt", cyra + "\n");
+    start();
+    switch (GetParam().way) {
+    case Way::Laden:
+        dialogs.files.push_back(cyra);
+        f1->Laden1->Click();
+        break;
+    case Way::CommandLine: kld::openHero(cyra); break;
+    case Way::Drop: ASSERT_TRUE(drop(f1, QString::fromStdString(cyra))); break;
+    case Way::RecentList:
+        f1->ZuletztGeoeffnet1->OnPopup();
+        ASSERT_FALSE(f1->ZuletztGeoeffnet1->Submenu()->actions().isEmpty());
+        f1->ZuletztGeoeffnet1->Submenu()->actions().at(0)->trigger();
+        break;
+    }
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+    ASSERT_EQ(f1->aussk->Text(), "25");
+    const auto proposed = [&](vcl::TMenuItem* command) {
+        dialogs.fileRequests.clear();
+        dialogs.files.push_back(std::nullopt);
+        command->Click();
+        return dialogs.fileRequests.empty() ? std::make_pair(std::string("-"), std::string("-"))
+                                            : std::make_pair(dialogs.fileRequests.back().fileName,
+                                                             dialogs.fileRequests.back().folder);
+    };
+    EXPECT_EQ(proposed(f1->Speichern1), std::make_pair(cyra, path("Helden")));
+    EXPECT_EQ(proposed(f1->AlsPDFspeichern1), std::make_pair(path("Helden/Cyra.pdf"), path("Helden")));
+    f1->Drucken1->Click();
+    ASSERT_EQ(dialogs.printFiles.size(), 1u);
+    EXPECT_EQ(dialogs.printFiles[0], cyra);
+    EXPECT_EQ(kld::currentDir(), path("Helden")) << "printing to a file starts in the working folder";
+    // A save under another name is the sheet's file from then on.
+    fs::create_directories(path("Andere"));
+    dialogs.files.push_back(path("Andere/Dana.kld"));
+    f1->Speichern1->Click();
+    EXPECT_EQ(proposed(f1->Speichern1), std::make_pair(path("Andere/Dana.kld"), path("Andere")));
+    EXPECT_EQ(proposed(f1->AlsPDFspeichern1), std::make_pair(path("Andere/Dana.pdf"), path("Andere")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenedHero,
+                         ::testing::Values(Opening{"Laden", Way::Laden}, Opening{"commandLine", Way::CommandLine},
+                                           Opening{"drop", Way::Drop}, Opening{"recentList", Way::RecentList}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A hero named on the command line that is not there is reported, and the
 // sheet stays as at start, not calculated; the open dialog and the working
 // folder stay too. A file that is there but bad gives the messages of "&Laden".
@@ -495,6 +557,61 @@ TEST_F(OpenHero, AddressesFromTheDesktop)
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Datei nicht gefunden: " + path("fehlt.kld")});
 }
 
+// Addresses as GLib decodes them, on the command line and dropped: a name in
+// Latin-1 opens; an escaped NUL or "/" is "Datei nicht gefunden: <Adresse>"
+// and loads nothing, neither the name before the NUL nor a file in a folder.
+TEST_F(OpenHero, AddressesDecodedByGlib)
+{
+    const std::string latin1 = "G\xE4nse.kld"; // "Gänse.kld" in Latin-1
+    std::ofstream(path(latin1), std::ios::binary) << hero(23);
+    writeFile("Alrik.kld", hero(22));
+    fs::create_directories(path("a"));
+    writeFile("a/b.kld", hero(21));
+    start();
+    const std::string base = "file://" + dir() + "/";
+    struct Case {
+        const char* what;
+        std::string address;
+        const char* aussk; // after the load; nullptr: refused
+        bool droppable;    // a drop whose name does not end in ".kld" is no hero
+    };
+    const Case cases[] = {
+        {"Latin-1 name", base + "G%E4nse.kld", "23", true},
+        {"escaped NUL", base + "Alrik.kld%00.txt", nullptr, false},
+        {"escaped NUL at the end", base + "Alrik.kld%00", nullptr, false},
+        {"escaped slash", base + "a%2Fb.kld", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        for (bool dropped : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dropped ? ", dropped" : ", on the command line"));
+            f1->aussk->SetText("12");
+            dialogs.boxes.clear();
+            if (dropped) {
+                const bool taken = drop(f1, QUrl::fromEncoded(QByteArray::fromStdString(c.address)));
+                ASSERT_EQ(taken, c.droppable);
+                if (!taken) {
+                    EXPECT_TRUE(dialogs.boxes.empty());
+                    EXPECT_EQ(f1->aussk->Text(), "12");
+                    continue;
+                }
+            } else {
+                kld::openHero(c.address);
+            }
+            if (c.aussk) {
+                EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+                EXPECT_EQ(f1->aussk->Text(), c.aussk);
+                EXPECT_EQ(f1->OpenDialog1.FileName, path(latin1));
+            } else {
+                EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Datei nicht gefunden: " + c.address});
+                EXPECT_EQ(f1->aussk->Text(), "12");
+            }
+        }
+    }
+    // Only the Latin-1 hero went into the list of heroes.
+    f1->ZuletztGeoeffnet1->OnPopup();
+    EXPECT_EQ(f1->ZuletztGeoeffnet1->Submenu()->actions().size(), 1);
+}
+
 TEST(LocalFileName, NamesStayAddressesAreDecodedOrRefused)
 {
     struct Case {
@@ -514,6 +631,15 @@ TEST(LocalFileName, NamesStayAddressesAreDecodedOrRefused)
         {"file:/h/a.kld", "/h/a.kld"},
         {"file://server/h/a.kld", std::nullopt},
         {"file:", std::nullopt},
+        // Decoded by GLib: the bytes of any encoding; an escaped NUL or "/" is refused.
+        {"file:///h/G%E4nse.kld", "/h/G\xE4nse.kld"},
+        {"file:///h/Alrik.kld%00.txt", std::nullopt},
+        {"file:///h/Alrik.kld%00", std::nullopt},
+        {"file:///h/a%2Fb.kld", std::nullopt},
+        {"file:///h/a%2fb.kld", std::nullopt},
+        {"file:///h/a%2", std::nullopt},
+        {"file:///h/a%zz.kld", std::nullopt},
+        {std::string("file:///h/a.kld\0.txt", 20), std::nullopt},
         {"https://example.org/a.kld", std::nullopt},
         {"smb://server/h/a.kld", std::nullopt},
     };

@@ -2,7 +2,9 @@
 // the scripted dialogs; the PDFs are read back with poppler's pdftotext.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QKeySequence>
+#include <QPrinter>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -13,12 +15,14 @@
 #include <memory>
 #include <utility>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "sheet/heroclasses.h"
 #include "files/charfile.h"
 #include "platform/rtl/paths.h"
 #include "platform/vcl/clipboard.h"
+#include "platform/vcl/dialogservice.h"
 #include "print/sheetlayout.h"
 #include "print/sheetpainter.h"
 #include "support/program_fixture.h"
@@ -111,8 +115,6 @@ protected:
     }
 };
 
-constexpr const char* kNotCalculated = "Nicht berechnet";
-
 TEST_F(PrintCommands, MenuEntriesStandAfterLadenWithTheirOwnAccessKeys)
 {
     start();
@@ -172,7 +174,7 @@ TEST_F(PrintCommands, PdfHoldsTheSheetAndTalentsAsOnScreen)
     EXPECT_EQ(pages(path("bogen.pdf")), 2);
 
     const std::string t = text(path("bogen.pdf"));
-    EXPECT_EQ(t.find(kNotCalculated), std::string::npos);
+    EXPECT_EQ(t.find("Berechnung abgebrochen"), std::string::npos);
     EXPECT_NE(t.find("Barde"), std::string::npos);
     expectSheetAsOnScreen(t);
     // Talent names and headings come from the talents window, with its values.
@@ -189,46 +191,170 @@ TEST_F(PrintCommands, PdfHoldsTheSheetAndTalentsAsOnScreen)
     EXPECT_EQ(dialogs.fileRequests.back().fileName, path("zweiter.pdf"));
 }
 
-// Which states of the sheet count as calculated, and that the panels print as
-// they stand on the screen in each.
-struct SheetState {
+// Whatever the window's panels show, the sheet prints the values the rules give
+// for its entries: after "Berechnen" in the window they stand there too. A sheet
+// the rules cannot calculate says why and prints none of the panels' old values.
+struct PaperState {
     const char* name;
-    bool calculate; // "Berechnen" first
-    int then;       // 0 nothing, 1 roll "Werte...", 2 "Neu", 3 edit a field by hand
-    bool marked;
+    bool calculate;      // "Berechnen" first
+    int then;            // 0 nothing, 1 roll "Werte...", 2 "Neu", 3 GE typed, 4 AUSS out of range typed
+    const char* stopped; // the message the printed sheet names, nullptr when calculated
 };
 
-class CalculatedMarker : public PrintCommands, public ::testing::WithParamInterface<SheetState> {};
+class PrintedValues : public PrintCommands, public ::testing::WithParamInterface<PaperState> {};
 
-TEST_P(CalculatedMarker, PrintsTheLineOnlyWhenNotCalculated)
+TEST_P(PrintedValues, AreTheRulesValuesForTheEntries)
 {
-    const SheetState& c = GetParam();
+    const PaperState& c = GetParam();
     start();
     ScriptedDraws draws;
     draws.values = {5, 6, 7, 8, 9, 10, 11, 1, 2, 3, 4, 5, 6, 7};
     KldU4::wuerfel = &draws;
     if (c.calculate) fillAndCalculate();
+    const std::string vipBefore = f1->panel(kld::Panel::vipk)->Caption();
     if (c.then == 1) f1->Button1->Click();
     if (c.then == 2) f1->Button4->Click();
-    if (c.then == 3) f1->aussk->SetText("25");
+    if (c.then == 3) f1->gek->SetText("24");
+    if (c.then == 4) f1->aussk->SetText("35");
     KldU4::wuerfel = &KldU4::zufall;
     const std::string t = text(exportPdf("bogen.pdf"));
     ASSERT_FALSE(t.empty());
-    EXPECT_EQ(t.find(kNotCalculated) != std::string::npos, c.marked) << t;
-    // The whole line as the README gives it.
-    EXPECT_EQ(t.find("Nicht berechnet – die grau hinterlegten Werte können veraltet sein.") != std::string::npos,
-              c.marked);
+    EXPECT_EQ(t.find("Nicht berechnet"), std::string::npos) << t;
+    if (c.stopped) {
+        EXPECT_NE(t.find(std::string("Berechnung abgebrochen: ") + c.stopped), std::string::npos) << t;
+        if (!vipBefore.empty()) EXPECT_FALSE(shows(t, "VIP", vipBefore)) << "a value left from before\n" << t;
+        return;
+    }
+    EXPECT_EQ(t.find("Berechnung abgebrochen"), std::string::npos) << t;
+    f1->Button2->Click();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
     expectSheetAsOnScreen(t);
 }
 
-void PrintTo(const SheetState& row, std::ostream* os) { ::kldtest::printRow(row, os); }
+void PrintTo(const PaperState& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(
-    Table, CalculatedMarker,
-    ::testing::Values(SheetState{"atStart", false, 0, true}, SheetState{"calculated", true, 0, false},
-                      SheetState{"rolledAfterCalculation", true, 1, true},
-                      SheetState{"newAfterCalculation", true, 2, true},
-                      SheetState{"editedAfterCalculation", true, 3, false}),
+    Table, PrintedValues,
+    ::testing::Values(PaperState{"atStart", false, 0, "Eingabe erwartet!"}, PaperState{"calculated", true, 0, nullptr},
+                      PaperState{"rolledAfterCalculation", true, 1, nullptr},
+                      PaperState{"newAfterCalculation", true, 2, "Eingabe erwartet!"},
+                      PaperState{"editedAfterCalculation", true, 3, nullptr},
+                      PaperState{"outOfRangeAfterCalculation", true, 4, "Werte zwischen 12 bis 30 erwartet!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// kldsheet of the same build (tools/ beside tests/), in the test's working
+// folder (with the same talent list as the program).
+std::string kldsheet(const std::string& workDir, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(QString::fromStdString(workDir));
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kldsheet"), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return "kldsheet failed: " + p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput().toStdString();
+}
+
+// A hero loaded after a roll and "Berechnen", or at a fresh start, prints and
+// copies as kldsheet prints that file: its own derived values (not the rolled
+// sheet's, not empty), no age (the file holds none), its file's name, and the
+// window still shows what it showed before the load.
+struct LoadAfter {
+    const char* name;
+    bool rollFirst;
+};
+
+class PaperAfterLoad : public PrintCommands, public ::testing::WithParamInterface<LoadAfter> {};
+
+TEST_P(PaperAfterLoad, IsWhatKldsheetPrintsForTheFile)
+{
+    // A Magier (ZAK, ZT 30: the calculation sets his ZP bonus), "Breit", talent values.
+    kld::CharRecords r{};
+    for (size_t i = 0; i < 7; ++i) r[i] = static_cast<int32_t>(20 + i);
+    r[7] = 30;
+    r[17] = 1;
+    r[28] = 3;
+    r[29] = 2;
+    r[30] = 180;
+    r[31] = 27;
+    writeFile("Cyra.kld", kld::recordsToBytes(r));
+    std::string talents;
+    for (int i = 0; i < 50; ++i) talents += static_cast<char>(2 * i);
+    writeFile("Cyra.tkl", talents);
+
+    start();
+    ScriptedDraws draws;
+    draws.values = {9, 9, 9, 9, 9, 9, 9, 0, 3};
+    KldU4::wuerfel = &draws;
+    if (GetParam().rollFirst) {
+        f1->Button1->Click();
+        f1->Button2->Click();
+        ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+        ASSERT_FALSE(f1->altk->Caption().empty());
+    }
+    KldU4::wuerfel = &KldU4::zufall;
+    const kld::SheetControls before = f1->readControls();
+    dialogs.files.push_back(path("Cyra.kld"));
+    f1->Laden1->Click();
+    ASSERT_EQ(f1->heldtk->Text(), "Magier");
+    for (int p = 0; p <= static_cast<int>(kld::Panel::altk); ++p)
+        EXPECT_EQ(f1->readControls().panels[static_cast<size_t>(p)], before.panels[static_cast<size_t>(p)])
+            << "the window's panel " << kld::name(static_cast<kld::Panel>(p));
+
+    const std::string shown = kldsheet(dir(), {QStringLiteral("show"), QStringLiteral("Cyra.kld")});
+    ASSERT_NE(shown.find("Datei: Cyra.kld\n"), std::string::npos) << shown;
+    vcl::Clipboard()->SetAsText("vorher");
+    f1->AlsTextkopieren1->Click();
+    EXPECT_EQ(vcl::Clipboard()->AsText(), shown);
+
+    // The program's PDF and its print preview are kldsheet's PDF but for the
+    // producer: the same words in the same order (the text's columns follow the
+    // producer's name in the page foot).
+    kldsheet(dir(), {QStringLiteral("pdf"), QStringLiteral("Cyra.kld"), QStringLiteral("werkzeug.pdf")});
+    const auto words = [](const std::string& t) {
+        std::vector<std::string> out;
+        std::istringstream in(t);
+        for (std::string w; in >> w;) out.push_back(w == "Kld-Zurez" && !out.empty() && out.back() == "mit" ? "kldsheet" : w);
+        return out;
+    };
+    const std::string toolText = text(path("werkzeug.pdf"));
+    ASSERT_NE(toolText.find("erstellt mit kldsheet"), std::string::npos) << toolText;
+    const std::vector<std::string> tool = words(toolText);
+    const auto asTool = [&](const std::string& t) { return words(t); };
+    EXPECT_EQ(asTool(text(exportPdf("programm.pdf"))), tool);
+    f1->Drucken1->Click();
+    ASSERT_EQ(dialogs.previews.size(), 1u);
+    writeFile("vorschau.pdf", dialogs.previews[0]);
+    EXPECT_EQ(asTool(text(path("vorschau.pdf"))), tool);
+    if (GetParam().rollFirst) EXPECT_FALSE(shows(toolText, "Alter", before[kld::Panel::altk])) << toolText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaperAfterLoad,
+                         ::testing::Values(LoadAfter{"afterRollAndCalculation", true}, LoadAfter{"atStart", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The age stands on the sheet it was rolled for, also after "Berechnen" and a
+// save; a load takes it off the paper, and undoing the load brings it back.
+TEST_F(PrintCommands, AgeOnlyOnTheSheetItWasRolledFor)
+{
+    start();
+    ScriptedDraws draws;
+    draws.values = {9, 9, 9, 9, 9, 9, 9, 0, 3, 0, 0, 0, 4, 5, 6};
+    KldU4::wuerfel = &draws;
+    f1->Button1->Click();
+    KldU4::wuerfel = &KldU4::zufall;
+    const std::string age = f1->altk->Caption();
+    ASSERT_FALSE(age.empty());
+    EXPECT_TRUE(shows(text(exportPdf("gewuerfelt.pdf")), "Alter", age));
+    f1->Button2->Click();
+    dialogs.files.push_back(path("Held.kld"));
+    f1->Speichern1->Click();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
+    EXPECT_TRUE(shows(text(exportPdf("gespeichert.pdf")), "Alter", age));
+    dialogs.files.push_back(path("Held.kld"));
+    f1->Laden1->Click();
+    EXPECT_EQ(f1->altk->Caption(), age) << "the window shows what it showed";
+    EXPECT_FALSE(shows(text(exportPdf("geladen.pdf")), "Alter", age));
+    f1->Rueckgaengig1->Action()->trigger();
+    EXPECT_TRUE(shows(text(exportPdf("zurueck.pdf")), "Alter", age));
+}
 
 TEST_F(PrintCommands, TalentValuesPrintAsZerosAfterNeu)
 {
@@ -476,7 +602,7 @@ TEST_F(PrintCommands, PrintShowsThePreviewAndPrintsTheSameSheet)
         const std::string t = text(path(shown));
         expectSheetAsOnScreen(t);
         EXPECT_TRUE(shows(t, "Speerkampf", "12"));
-        EXPECT_EQ(t.find(kNotCalculated), std::string::npos);
+        EXPECT_EQ(t.find("Berechnung abgebrochen"), std::string::npos);
     }
 
     // Cancelled in the preview: nothing printed, nothing reported.
@@ -485,7 +611,40 @@ TEST_F(PrintCommands, PrintShowsThePreviewAndPrintsTheSameSheet)
     EXPECT_EQ(dialogs.previews.size(), 2u);
     EXPECT_TRUE(dialogs.boxes.empty());
     writeFile("vorschau2.pdf", dialogs.previews[1]);
-    EXPECT_NE(text(path("vorschau2.pdf")).find(kNotCalculated), std::string::npos);
+    EXPECT_NE(text(path("vorschau2.pdf")).find("Berechnung abgebrochen: Eingabe erwartet!"), std::string::npos);
+}
+
+// The print job is named after the hero's file, which Qt's print dialog then
+// proposes with ".pdf" for printing to a file; a printer that prints to a file
+// already (chosen before, or no printer at all) gets the hero's PDF beside the hero.
+TEST(NamePrintout, AfterTheHerosFile)
+{
+    struct Case {
+        const char* name;
+        std::string fileName;
+        QPrinter::OutputFormat format;
+        QString chosenBefore; // the printer's file before, "" for none
+        QString docName;
+        QString output;       // the printer's file afterwards
+    };
+    const Case cases[] = {
+        {"noHero", "", QPrinter::PdfFormat, "", "Kelderon - Heldenbogen", ""},
+        {"noHeroKeepsTheFileChosen", "", QPrinter::PdfFormat, "/a/alt.pdf", "Kelderon - Heldenbogen", "/a/alt.pdf"},
+        {"heroToAFile", "/h/Helden/Cyra.kld", QPrinter::PdfFormat, "", "Cyra.kld", "/h/Helden/Cyra.pdf"},
+        {"fileChosenBefore", "/h/Helden/Cyra.kld", QPrinter::PdfFormat, "/a/alt.pdf", "Cyra.kld", "/h/Helden/Cyra.pdf"},
+        {"dotsInTheName", "/h/Alrik.der.Große.kld", QPrinter::PdfFormat, "", "Alrik.der.Große.kld", "/h/Alrik.der.Große.pdf"},
+        {"heroToAPrinter", "/h/Helden/Cyra.kld", QPrinter::NativeFormat, "", "Cyra.kld", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer;
+        printer.setOutputFormat(c.format);
+        if (!c.chosenBefore.isEmpty()) printer.setOutputFileName(c.chosenBefore);
+        if (printer.outputFormat() != c.format) continue; // no printer on this machine
+        vcl::namePrintout(printer, {"Kelderon - Heldenbogen", {}, c.fileName});
+        EXPECT_EQ(printer.docName(), c.docName);
+        EXPECT_EQ(printer.outputFileName(), c.output);
+    }
 }
 
 // A load and a roll leave the window's comment panel showing the class picked

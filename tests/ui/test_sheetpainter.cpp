@@ -59,7 +59,7 @@ kld::print::PrintedSheet sampleSheet()
     s.producer = "Kld-Zurez";
     s.controls = kld::startSheet();
     s.controls[kld::List::heldtk].text = "Herr über den träumenden Geist";
-    s.notice = kld::print::kNotCalculatedNotice;
+    s.notice = kld::print::stoppedNotice("Werte zwischen 12 bis 30 erwartet!");
     for (size_t g = 0; g < s.names.groups.size(); ++g) s.names.groups[g] = "Gruppe " + std::to_string(g + 1);
     for (size_t t = 0; t < s.names.talents.size(); ++t) s.names.talents[t] = "Talent" + std::to_string(t + 1);
     s.talents = std::array<uint8_t, 50>{};
