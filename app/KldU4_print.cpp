@@ -89,7 +89,7 @@ void TForm1::Drucken1Click()
                                  [&sheet, &failed](QPagedPaintDevice& device) {
                                      if (!kld::print::paintSheet(device, sheet)) failed = true;
                                  },
-                                 pdfDarfHinein, heldVorschlag()});
+                                 heldVorschlag(), pdfDarfHinein});
     if (failed) throw kld::InOutError(kld::print::kPaintFailedError);
 }
 

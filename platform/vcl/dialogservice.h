@@ -35,13 +35,13 @@ struct PrintRequest {
     std::string title; // the document's name: print queue and preview caption
     // Draws every page onto the device (a printer, or the preview of one).
     std::function<void(QPagedPaintDevice&)> paint;
-    // Asked before the pages are printed into a file (the print dialog's "print
-    // to file"), with the file's name; false prints nothing.
-    std::function<bool(const std::string& file)> mayPrintIntoFile;
     // The file the printout is of (a full name), or "": the print job is named
     // after it, and printing to a file proposes it with ".pdf" in place of its
     // extension, in its folder.
     std::string fileName = {};
+    // Asked before the pages are printed into a file (the print dialog's "print
+    // to file"), with the file's name; false prints nothing.
+    std::function<bool(const std::string& file)> mayPrintIntoFile = {};
 };
 
 struct ChoiceRequest {
