@@ -682,13 +682,12 @@ public:
             ++m_lines;
             ++m_cost.joinedLines;
             ++m_chars;
+            m_word = 0;
             return;
         }
         cursor.insertBlock(format, QTextCharFormat());
         ++m_cost.blocks;
-        m_lines = 0;
-        m_chars = 0;
-        m_bound = 0;
+        moved();
     }
 
     // Blocks that a table or Qt made on their own.
@@ -704,6 +703,7 @@ public:
         m_lines = 0;
         m_chars = 0;
         m_bound = 0;
+        m_word = 0;
     }
 
     // Characters of height bound `perChar` each that still fit into the
@@ -721,8 +721,38 @@ public:
         m_bound += bound;
     }
 
+    // How many of the n characters of text from `from` on may go into the
+    // cursor's block before a word in it grows longer than kMaxWordChars: a
+    // long word costs Qt's line breaking a pass over the rest of it for each
+    // line, so it goes on in a further block.
+    qsizetype wordFit(const QString& text, qsizetype from, qsizetype n) const
+    {
+        qsizetype word = m_word;
+        for (qsizetype i = 0; i < n; ++i) {
+            word = text.at(from + i).isSpace() ? 0 : word + 1;
+            if (word > kMaxWordChars) return i;
+        }
+        return n;
+    }
+
+    // Text from `from` on went into the cursor's block.
+    void addedText(const QString& text, qsizetype from, qsizetype n, double bound)
+    {
+        added(n, bound);
+        endsWith(text, from, n);
+    }
+
+    // The cursor's block ends with the n characters of text from `from` on.
+    void endsWith(const QString& text, qsizetype from, qsizetype n)
+    {
+        qsizetype i = n;
+        while (i > 0 && !text.at(from + i - 1).isSpace()) --i;
+        m_word = i == 0 ? m_word + n : n - i;
+    }
+
 private:
     BuildCost& m_cost;
+    qsizetype m_word = 0;  // letters at the end of the cursor's block since its last space
     int m_lines = 0;
     qsizetype m_chars = 0;  // in the cursor's block
     double m_bound = 0;     // of the cursor's block's lines
@@ -839,13 +869,19 @@ public:
                FormatCache& formats)
     {
         const int row = rowOf(p);
-        if (!m_asText && (!m_table || row >= m_partEnd)) openPart(cursor, blockFree, row, formats);
+        // A part that holds much text ends at a row, so that laying it out
+        // again, as each measurement of the height does while it is open,
+        // stays cheap; the next part takes the rows from there.
+        if (!m_asText && (!m_table || row >= m_partEnd ||
+                          (row >= m_partBegin + m_rowsEntered && m_partChars > kMaxBlockChars)))
+            openPart(cursor, blockFree, row, formats);
         if (m_asText) {
             enterLine(cursor, blockFree, p, row, block);
             return;
         }
         const int columns = m_table->columns();
         const int tableRow = std::clamp(row - m_partBegin, 0, m_table->rows() - 1);
+        if (tableRow >= m_rowsEntered) m_rowChars = 0;
         if (tableRow >= m_rowsEntered) {
             // The padding of the rows entered, counted as they are entered;
             // the layout sees it only once the cells get their formats.
@@ -878,6 +914,31 @@ public:
             cell.used = true;
         }
         cell.spaceAfter = block.bottomMargin();
+        m_cell = column;
+        added(1);
+    }
+
+    // False when `chars` more characters would make the row that the cursor
+    // is in hold more than kMaxRowChars.
+    bool takes(qsizetype chars) const { return !m_table || m_rowChars + chars <= kMaxRowChars; }
+
+    void added(qsizetype chars)
+    {
+        m_partChars += chars;
+        m_rowChars += chars;
+    }
+
+    // Ends the table in the row that the cursor is in, which holds as much
+    // as a row may: the rest of the table goes on as text, from the rest of
+    // that row's cell on, in the empty block after the table.
+    void spill(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
+    {
+        const int row = m_partBegin + m_rowsEntered - 1;
+        finish(cursor, blockFree, formats, true);
+        m_asText = true;
+        m_lineRow = row;
+        m_lineCell = m_cell;
+        m_cellHasText = true;
     }
 
     // The height bound that entering p adds for the rows it reaches: their
@@ -912,7 +973,7 @@ private:
     // budget allows; past it, the rest of the table goes on as text.
     void openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats)
     {
-        if (m_table) closePart(cursor, blockFree, formats);
+        finish(cursor, blockFree, formats, true);
         const int rows = partRows(row);
         if (rows <= 0) {
             m_asText = true;
@@ -929,6 +990,8 @@ private:
         m_blocks.made(static_cast<long long>(rows) * columns + 1);
         m_rowsEntered = 0;
         m_padding = 0;
+        m_partChars = 0;
+        m_rowChars = 0;
         // insertTable leaves the cursor in the first cell.
         m_cursorCell = 0;
         m_partBegin = row;
@@ -1036,6 +1099,9 @@ private:
     int m_partEnd = 0;
     int m_rowsEntered = 0;  // rows of the part that got text, from its first on
     double m_padding = 0;   // their padding and borders
+    qsizetype m_partChars = 0;  // characters and blocks in the part
+    qsizetype m_rowChars = 0;   // characters and blocks in the row the cursor is in
+    int m_cell = 0;             // the cell the cursor is in
     std::vector<Cell> m_cells;
     std::size_t m_cursorCell = 0;
     // Past the cell budget: the row and cell of the line being written.
@@ -1086,6 +1152,7 @@ public:
             return;
         }
         const QTextBlockFormat& block = m_formats.block(p, false);
+        m_paragraphBlock = block;
         if (m_table)
             m_table->enter(m_cursor, m_blockFree, p, block, m_formats);
         else
@@ -1131,6 +1198,17 @@ private:
         m_meter.add(LineBound(Paragraph(), m_dpi, false).block());
     }
 
+    // A table row that would hold more than kMaxRowChars with `chars` more
+    // ends the table: the rest goes on as text, in p's block format after
+    // the table. True when it did.
+    bool makeRoom(qsizetype chars)
+    {
+        if (!m_table || m_table->takes(chars)) return false;
+        m_table->spill(m_cursor, m_blockFree, m_formats);
+        startBlock(m_cursor, m_blockFree, m_blocks, m_paragraphBlock);
+        return true;
+    }
+
     // The runs of paragraph p into the cursor's block and as many further
     // blocks as they need; once the height passes the budget, the rest of
     // them runs on.
@@ -1149,6 +1227,7 @@ private:
                     flatParagraph(p, i, 0);
                     return;
                 }
+                makeRoom(1);
                 if (m_blocks.room(bound) < 1) continueBlock();
                 switch (m_pictures.add(picture, false, key)) {
                 case PictureShown::Image: m_cursor.insertImage(m_formats.image(r.format, key)); break;
@@ -1160,6 +1239,7 @@ private:
                 }
                 m_blocks.added(1, bound);
                 m_meter.add(bound);
+                if (m_table) m_table->added(1);
                 continue;
             }
             const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
@@ -1167,8 +1247,8 @@ private:
             for (qsizetype from = 0; from < text.size();) {
                 // Near the budget in smaller pieces, so that the text runs on
                 // from the line where the laid-out height passes it.
-                const qsizetype n =
-                    pieceLength(text, from, std::min(m_blocks.room(perChar), m_meter.room(perChar, kMaxHeight)));
+                qsizetype n = pieceLength(text, from, std::min(m_blocks.room(perChar), m_meter.room(perChar, kMaxHeight)));
+                n = m_blocks.wordFit(text, from, n);
                 if (n <= 0) {
                     continueBlock();
                     continue;
@@ -1179,9 +1259,11 @@ private:
                     flatParagraph(p, i, from);
                     return;
                 }
+                if (makeRoom(n)) continue;
                 m_cursor.insertText(text.mid(from, n), m_formats.chars(r.format));
-                m_blocks.added(n, bound);
+                m_blocks.addedText(text, from, n, bound);
                 m_meter.add(bound);
+                if (m_table) m_table->added(n);
                 from += n;
             }
         }
@@ -1210,7 +1292,10 @@ private:
         const bool markNow = m_markPending;
         const double bound = static_cast<double>(n + (markNow ? markSize : 0)) * perChar;
         if (!m_meter.within(bound, kMaxFlatHeight)) return false;
-        if (markNow) m_cursor.insertText(kFlatMark, QTextCharFormat());
+        if (markNow) {
+            m_cursor.insertText(kFlatMark, QTextCharFormat());
+            m_blocks.endsWith(kFlatMark, 0, markSize);
+        }
         m_markPending = false;
         insert(n);
         m_blocks.added(n + (markNow ? markSize : 0), bound);
@@ -1256,10 +1341,13 @@ private:
                 while (from < end) {
                     const qsizetype room = std::min(m_blocks.room(perChar) - kFlatMark.size(),
                                                     m_meter.room(perChar, kMaxFlatHeight));
-                    const qsizetype n = std::max<qsizetype>(1, pieceLength(text.left(end), from, room));
+                    qsizetype n = std::max<qsizetype>(1, pieceLength(text.left(end), from, room));
+                    if (m_flatOpen && m_blocks.wordFit(text, from, n) == 0) flatBlock(p, lines);
+                    n = std::max<qsizetype>(1, m_blocks.wordFit(text, from, n));
                     if (!flatPiece(p, lines, n, perChar,
                                    [&](qsizetype k) { m_cursor.insertText(text.mid(from, k), format); }))
                         return cut();
+                    m_blocks.endsWith(text, from, n);
                     from += n;
                 }
                 if (at < 0) break;
@@ -1288,6 +1376,7 @@ private:
     bool m_cut = false;
     bool m_flatOpen = false;     // a block of the text that runs on is open
     bool m_markPending = false;  // a paragraph or line ended since its last text
+    QTextBlockFormat m_paragraphBlock;  // of the paragraph being put in
 };
 
 } // namespace

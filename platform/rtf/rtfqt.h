@@ -67,6 +67,14 @@ inline constexpr double kMaxLineMultiple = 5;
 // holds more goes on in further blocks of its format, without space between.
 inline constexpr std::ptrdiff_t kMaxBlockChars = 16 * 1024;
 inline constexpr double kMaxBlockHeight = 600'000;
+// Characters (and paragraphs) one table row may hold; past it the rest of the
+// table goes on as text, from there on, as past the cell budget. A laid-out
+// table part ends at the first row after it holds kMaxBlockChars, and the
+// next part goes on from that row.
+inline constexpr std::ptrdiff_t kMaxRowChars = kMaxBlockChars;
+// Letters of one word in a block: a longer word, which Qt breaks wherever a
+// line ends, goes on in a further block.
+inline constexpr std::ptrdiff_t kMaxWordChars = 1024;
 // Height of the document in pixels, as Qt's layout lays it out in a text
 // area kNarrowText wide. Qt lays out the document of a text area as one page
 // 8,388,607 pixels high (its largest fixed-point length, INT_MAX / 256); a

@@ -251,15 +251,17 @@ const BudgetCase kCases[] = {
     // One line of large characters: past the budget it runs on in 12 point.
     {"OneLongLineOfLargeCharacters", [] { return rtf("\\fs72 " + ht::repeat("abc ", 250000)); },
      0, 0, 0, 0, {}, 0, 0, {1, 1}, false, false, true},
-    // Tables: the padding of many rows, many paragraphs in one cell, and a
-    // cell one pixel wide with every character a line of its own.
+    // Tables: the padding of many rows; many paragraphs in one cell, and a
+    // cell one pixel wide with every character a line of its own, both past
+    // what a row may hold.
     // The rows of the part past the budget that got no text are left out.
     {"PaddedRows", [] { return rtf(ht::repeat("\\trowd\\clpadt31680\\clpadb31680\\clpadft3\\clpadfb3\\cellx2000\\pard\\intbl x\\cell\\row\n", 1000)); },
      500, 5, 0, 0, {}, 0, 0, {470, 530}, false, false, true, 60},
     {"ParagraphsInOneCell", [] { return rtf("\\trowd\\cellx2000\\pard\\intbl " + ht::repeat("\\sb1440 x\\par ", 30000) + "\\cell\\row"); },
-     1, 1, 0, 0, {}, 0, 0, {10000, 20000}, false, false, true},
+     1, 1, 0, 0, {}, 0, 0, {}, false, false, true},
+    // Past kMaxRowChars in one row the rest of the table goes on as text.
     {"NarrowCellOfLargeCharacters", [] { return rtf("\\trowd\\cellx15\\pard\\intbl\\fs72 " + std::string(50000, 'x') + "\\cell\\row"); },
-     1, 1, 0, 0, {}, 0, 0, {1, 1}, false, false, true},
+     1, 1, 0, 0, {}, 0, 0, {}, false, false, true},
     // Line ends and nothing else, three times the paragraph budget: the
     // reader joins them, 200 to a paragraph; past the height budget they run
     // on, empty lines in a row leaving one mark.
@@ -463,8 +465,8 @@ TEST(HelpTextBudget, TextPastTheHeightBudgetRunsOn)
         bottom = b.doc->documentLayout()->blockBoundingRect(block).bottom();
     }
     // The text runs on from the first line past the budget.
-    EXPECT_GT(bottom, kld::rtf::kMaxHeight);
-    EXPECT_LT(bottom, kld::rtf::kMaxHeight + 2 * 31680 / 15.0);
+    EXPECT_GT(bottom, kld::rtf::kMaxHeight - 31680 / 15.0);
+    EXPECT_LT(bottom, kld::rtf::kMaxHeight + 31680 / 15.0);
     const std::vector<ObjectSeen> objects = objectsOf(*b.doc);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_TRUE(objects[0].frame);
