@@ -62,6 +62,30 @@ double screenDpi()
 
 namespace {
 
+// A page's colours (see pagePalette).
+const QColor kPageText(Qt::black);
+const QColor kPageGround(Qt::white);
+const QColor kPageLink(0, 0, 255);
+const QColor kPageLinkVisited(128, 0, 128);
+// The outline of an empty picture frame, on the page.
+const QColor kFrameLine(160, 160, 160);
+
+} // namespace
+
+QPalette pagePalette()
+{
+    QPalette page;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        page.setColor(group, QPalette::Base, kPageGround);
+        page.setColor(group, QPalette::Text, kPageText);
+        page.setColor(group, QPalette::Link, kPageLink);
+        page.setColor(group, QPalette::LinkVisited, kPageLinkVisited);
+    }
+    return page;
+}
+
+namespace {
+
 QColor toColor(const Rgb& c)
 {
     return QColor(c.red, c.green, c.blue);
@@ -166,7 +190,7 @@ QTextCharFormat charFormat(const CharFormat& c, const Document& d)
         f.setAnchor(true);
         f.setAnchorHref(QString::fromStdString(d.links[static_cast<std::size_t>(c.link)]));
         f.setFontUnderline(true);
-        if (!c.color) f.setForeground(QGuiApplication::palette().brush(QPalette::Link));
+        if (!c.color) f.setForeground(kPageLink);
     }
     return f;
 }
@@ -195,7 +219,7 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat&) override
     {
         painter->save();
-        painter->setPen(QPen(QGuiApplication::palette().color(QPalette::Mid), 0));
+        painter->setPen(QPen(kFrameLine, 0));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
         painter->restore();

@@ -4,6 +4,7 @@
 
 #include "platform/rtf/rtfreader.h"
 
+class QPalette;
 class QTextDocument;
 
 namespace kld::rtf {
@@ -115,6 +116,11 @@ struct BuildCost {
     long long flatParagraphs = 0; // paragraphs past the height budget (cut ones too)
     long long cutParagraphs = 0;  // paragraphs left out past kMaxFlatHeight
 };
+
+// The colours of a page of rich text: dark text on white, links in blue, as
+// a word processor shows a document whatever the desktop's theme. Only these
+// roles are set; the rest (selection, scroll bars) stays the desktop's.
+QPalette pagePalette();
 
 // Replaces the whole content of doc with d, within the budgets above: one
 // block per paragraph with its alignment, indents, spacing and line spacing;
