@@ -905,7 +905,11 @@ public:
         }
         const int columns = m_table->columns();
         const int tableRow = std::clamp(row - m_partBegin, 0, m_table->rows() - 1);
-        if (tableRow >= m_rowsEntered) m_rowChars = 0;
+        if (tableRow >= m_rowsEntered) {
+            m_rowChars = 0;
+            m_cellBounds.assign(static_cast<std::size_t>(columns), 0.0);
+            m_rowBound = 0;
+        }
         if (tableRow >= m_rowsEntered) {
             // The padding of the rows entered, counted as they are entered;
             // the layout sees it only once the cells get their formats.
@@ -945,6 +949,18 @@ public:
     // False when `chars` more characters would make the row that the cursor
     // is in hold more than kMaxRowChars.
     bool takes(qsizetype chars) const { return !m_table || m_rowChars + chars <= kMaxRowChars; }
+
+    // How much a bound added to the cell the cursor is in makes its row's
+    // bound grow: the row is as tall as its tallest cell.
+    double taller(double bound)
+    {
+        if (!m_table || static_cast<std::size_t>(m_cell) >= m_cellBounds.size()) return bound;
+        double& cell = m_cellBounds[static_cast<std::size_t>(m_cell)];
+        cell += bound;
+        const double grown = std::max(0.0, cell - m_rowBound);
+        m_rowBound = std::max(m_rowBound, cell);
+        return grown;
+    }
 
     void added(qsizetype chars)
     {
@@ -1126,6 +1142,8 @@ private:
     qsizetype m_partChars = 0;  // characters and blocks in the part
     qsizetype m_rowChars = 0;   // characters and blocks in the row the cursor is in
     int m_cell = 0;             // the cell the cursor is in
+    std::vector<double> m_cellBounds;  // height bound of each cell of that row
+    double m_rowBound = 0;             // the largest of them
     std::vector<Cell> m_cells;
     std::size_t m_cursorCell = 0;
     // Past the cell budget: the row and cell of the line being written.
@@ -1181,7 +1199,7 @@ public:
             m_table->enter(m_cursor, m_blockFree, p, block, m_formats);
         else
             startBlock(m_cursor, m_blockFree, m_blocks, block);
-        m_meter.add(lines.block());
+        addBound(lines.block());
         runs(p, lines);
     }
 
@@ -1195,6 +1213,10 @@ public:
     }
 
 private:
+    // Counts the bound of what went in: in a table cell only as far as it
+    // makes its row taller, as the cells of a row stand side by side.
+    void addBound(double bound) { m_meter.add(m_table ? m_table->taller(bound) : bound); }
+
     // From here on the text runs on (see kMaxHeight).
     void goFlat()
     {
@@ -1219,7 +1241,7 @@ private:
         format.setTextIndent(0);
         m_cursor.insertBlock(format, QTextCharFormat());
         m_blocks.made(1);
-        m_meter.add(LineBound(Paragraph(), m_dpi, false).block());
+        addBound(LineBound(Paragraph(), m_dpi, false).block());
     }
 
     // A table row that would hold more than kMaxRowChars with `chars` more
@@ -1262,7 +1284,7 @@ private:
                 case PictureShown::Nothing: continue;
                 }
                 m_blocks.added(1, bound);
-                m_meter.add(bound);
+                addBound(bound);
                 if (m_table) m_table->added(1);
                 continue;
             }
@@ -1286,7 +1308,7 @@ private:
                 if (makeRoom(n)) continue;
                 m_cursor.insertText(text.mid(from, n), m_formats.chars(r.format));
                 m_blocks.addedText(text, from, n, bound);
-                m_meter.add(bound);
+                addBound(bound);
                 if (m_table) m_table->added(n);
                 from += n;
             }
