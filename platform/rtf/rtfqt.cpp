@@ -806,20 +806,26 @@ public:
     HeightMeter(QTextDocument& doc, QTextCursor& cursor, BuildCost& cost) : m_doc(doc), m_cursor(cursor), m_cost(cost) {}
 
     // True while the document's height stays within limit, with something
-    // of the given bound added next.
+    // of the given bound added next. The layout is asked when what was added
+    // since, at the ratio of laid-out height to bound seen so far, might
+    // come within half of it to the limit, and in any case before the bounds
+    // alone could carry the height more than kMaxBlockHeight past it.
     bool within(double bound, double limit)
     {
-        if (m_measured + m_pending + bound > limit) measure();
+        const double added = m_pending + bound;
+        if (m_measured + 2 * added * m_ratio > limit || m_measured + added > limit + kMaxBlockHeight) measure();
         return m_measured <= limit;
     }
 
-    // Characters of bound `perChar` each that can come before the height
-    // must be measured again for `limit`; at least one.
+    // Characters of bound `perChar` each for the next piece before `limit`:
+    // half of what is expected to fit, so that near the limit the pieces get
+    // smaller and the text runs on close to where the height passes it; at
+    // least one.
     qsizetype room(double perChar, double limit) const
     {
-        const double left = limit - m_measured - m_pending;
-        return perChar <= 0 || left >= perChar * kMaxBlockChars ? kMaxBlockChars
-                                                                : std::max<qsizetype>(1, static_cast<qsizetype>(left / perChar));
+        const double left = limit - m_measured - m_pending * m_ratio;
+        if (perChar <= 0 || left >= 2 * perChar * m_ratio * kMaxBlockChars) return kMaxBlockChars;
+        return std::max<qsizetype>(1, static_cast<qsizetype>(left / (2 * perChar * m_ratio)));
     }
 
     void add(double bound)
@@ -838,8 +844,15 @@ private:
         m_cursor.endEditBlock();
         if (m_cost.pictureFrames > 0) drawFrames(m_doc);
         if (m_doc.textWidth() != kNarrowText) m_doc.setTextWidth(kNarrowText);
-        m_measured = m_doc.documentLayout()->documentSize().height() + m_unseen;
+        const double measured = m_doc.documentLayout()->documentSize().height() + m_unseen;
         m_cursor.beginEditBlock();
+        // How much of the bound the layout took: over the whole text so far,
+        // or since the last measurement when that is more and was no small
+        // sample; no less than a thousandth.
+        double ratio = measured / std::max(m_cost.heightBound, 1.0);
+        if (m_pending > kMaxBlockHeight / 10) ratio = std::max(ratio, (measured - m_measured) / m_pending);
+        m_ratio = std::clamp(ratio, 0.001, 1.0);
+        m_measured = measured;
         m_pending = 0;
         m_cost.height = m_measured;
         ++m_cost.measurements;
@@ -851,6 +864,9 @@ private:
     double m_measured = 0;
     double m_pending = 0;
     double m_unseen = 0;
+    // Laid-out height per bound at the last measurement; before the first,
+    // a half, so that the layout is first asked when the bounds reach the limit.
+    double m_ratio = 0.5;
 };
 
 // How many of the `room` characters of text from `from` on go into one
@@ -1334,10 +1350,15 @@ private:
     {
         const auto markSize = static_cast<qsizetype>(kFlatMark.size());
         const bool mark = m_flatOpen && m_markPending;
-        if (!m_flatOpen || m_blocks.room(perChar) < n + (mark ? markSize : 0)) flatBlock(p, lines);
+        const bool newBlock = !m_flatOpen || m_blocks.room(perChar) < n + (mark ? markSize : 0);
+        // The height is asked before a new block is made, so that the text
+        // never ends in an empty one.
+        if (!m_meter.within(static_cast<double>(n + markSize) * perChar + (newBlock ? lines.block() : 0),
+                            kMaxFlatHeight))
+            return false;
+        if (newBlock) flatBlock(p, lines);
         const bool markNow = m_markPending;
         const double bound = static_cast<double>(n + (markNow ? markSize : 0)) * perChar;
-        if (!m_meter.within(bound, kMaxFlatHeight)) return false;
         if (markNow) {
             m_cursor.insertText(kFlatMark, QTextCharFormat());
             m_blocks.endsWith(kFlatMark, 0, markSize);

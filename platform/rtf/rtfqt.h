@@ -84,8 +84,10 @@ inline constexpr std::ptrdiff_t kMaxWordChars = 1024;
 // before that the layout of some hundred thousand lines takes seconds.
 //
 // The builder counts the bound of all it puts in and asks Qt's layout for
-// the height only when the bounds might pass a budget (a text well within
-// them is not laid out while it is built). Once the laid-out height passes
+// the height only when what was added since, at the ratio of laid-out height
+// to bound seen so far, might pass a budget, and in any case before the
+// bounds alone could pass it by kMaxBlockHeight (a text whose bound stays
+// within the budget is not laid out while it is built). Once the laid-out height passes
 // kMaxHeight, the rest of the text runs on: its paragraphs and lines follow
 // each other, parted by " ¶ " (empty paragraphs in a row by one), a new block
 // whenever one is full; without spacing and line spacing, in characters at
@@ -93,7 +95,7 @@ inline constexpr std::ptrdiff_t kMaxWordChars = 1024;
 // empty frame at most kFlatPictureHeight high, keeping their proportions.
 // Once it passes kMaxFlatHeight, the rest is left out and the text ends with
 // " …". As no block's bound exceeds kMaxBlockHeight, the laid-out height
-// stays below kMaxFlatHeight + kMaxBlockHeight, about half of Qt's page.
+// stays below kMaxFlatHeight + 2 * kMaxBlockHeight, well short of Qt's page.
 inline constexpr double kMaxHeight = 2'000'000;
 inline constexpr double kMaxFlatHeight = 2 * kMaxHeight;
 inline constexpr double kFlatPictureHeight = 16;

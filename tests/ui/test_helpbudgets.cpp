@@ -365,7 +365,7 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     if (b.cost.flatParagraphs == 0) {
         // Within the budget all is laid out as the file asks, and no more
         // than one block's bound past it.
-        EXPECT_LE(height, kld::rtf::kMaxHeight + kld::rtf::kMaxBlockHeight);
+        EXPECT_LE(height, kld::rtf::kMaxHeight + 2 * kld::rtf::kMaxBlockHeight);
         EXPECT_LE(b.cost.height, kld::rtf::kMaxHeight);
     } else {
         // The text runs on only where the measured height passed the budget.
@@ -374,7 +374,7 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     if (b.cost.cutParagraphs > 0) {
         EXPECT_GT(b.cost.height, kld::rtf::kMaxFlatHeight);
     }
-    EXPECT_LE(height, kld::rtf::kMaxFlatHeight + kld::rtf::kMaxBlockHeight);
+    EXPECT_LE(height, kld::rtf::kMaxFlatHeight + 2 * kld::rtf::kMaxBlockHeight);
     EXPECT_LT(height, kQtPage * 0.6);
 }
 
@@ -491,7 +491,7 @@ TEST(HelpTextBudget, TextPastTheLastBudgetIsLeftOut)
     EXPECT_GT(b.cost.height, kld::rtf::kMaxFlatHeight);
     b.doc->setTextWidth(kld::rtf::kNarrowText);
     const double height = b.doc->documentLayout()->documentSize().height();
-    EXPECT_LE(height, kld::rtf::kMaxFlatHeight + kld::rtf::kMaxBlockHeight);
+    EXPECT_LE(height, kld::rtf::kMaxFlatHeight + 2 * kld::rtf::kMaxBlockHeight);
     EXPECT_TRUE(b.doc->lastBlock().text().endsWith(QString::fromUtf8("w \u2026")));
 }
 
