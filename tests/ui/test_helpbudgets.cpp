@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -493,6 +495,40 @@ TEST(HelpTextBudget, TextPastTheLastBudgetIsLeftOut)
     const double height = b.doc->documentLayout()->documentSize().height();
     EXPECT_LE(height, kld::rtf::kMaxFlatHeight + 2 * kld::rtf::kMaxBlockHeight);
     EXPECT_TRUE(b.doc->lastBlock().text().endsWith(QString::fromUtf8("w \u2026")));
+}
+
+// A JPEG cut short, or with bytes of no meaning before its end, shows what
+// Qt's own reader makes of it: the rows it holds, the rest as libjpeg fills
+// it in.
+TEST(HelpTextBudget, DamagedJpegShowsWhatQtsReaderShows)
+{
+    for (const std::string& jpeg : {jpegCutShort(), ht::withBytesBeforeTheEnd(ht::baselineJpeg(200, 100), 40)}) {
+        const Built b = build(ht::jpegPicture(jpeg, 3000));
+        QImage shown;
+        for (auto it = b.doc->begin().begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                shown = b.doc->resource(QTextDocument::ImageResource,
+                                        QUrl(it.fragment().charFormat().toImageFormat().name()))
+                            .value<QImage>();
+        QByteArray bytes = QByteArray::fromStdString(jpeg);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "JPEG");
+        const QImage qt = reader.read().convertToFormat(QImage::Format_RGB888);
+        ASSERT_FALSE(qt.isNull());
+        ASSERT_EQ(shown.size(), qt.size());
+        long long differ = 0;
+        for (int y = 0; y < qt.height(); ++y)
+            for (int x = 0; x < qt.width(); ++x) {
+                const QColor a = shown.pixelColor(x, y), c = qt.pixelColor(x, y);
+                differ += std::abs(a.red() - c.red()) > 24 || std::abs(a.green() - c.green()) > 24 ||
+                          std::abs(a.blue() - c.blue()) > 24;
+            }
+        EXPECT_LE(differ, qt.width() * qt.height() / 100);
+        // The top rows are the picture's: red grows to the right.
+        EXPECT_LT(shown.pixelColor(10, 5).red(), 40);
+        EXPECT_GT(shown.pixelColor(190, 5).red(), 215);
+    }
 }
 
 // A long table is laid out as consecutive tables of at most
