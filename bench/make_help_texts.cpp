@@ -10,6 +10,12 @@
 //   spacing90k 90,000 paragraphs, each an inch below the one before
 //   scans      a progressive 8,000 x 8,000 grey JPEG whose last scan comes 1,000 times, 1 inch wide
 //   lineends   1 MB of line ends, as plain text
+//   pict2100   2,100 pictures of 40 x 41 pixels scaled to 10,000 %, in one paragraph
+//   indents    indents of 22 inches left and right, then 460,000 times "a "
+//   line12mb   one line of 12 MB of plain text, in words
+//   jpegcut    a JPEG of 200 x 100 cut short after 80 % of its bytes
+//   longword   one word of 4 MB
+//   tabs       indents of 22 inches, then 250,000 tabs
 // Usage: kld_make_help_texts FOLDER
 #include <QGuiApplication>
 #include <cstdio>
@@ -42,5 +48,16 @@ int main(int argc, char** argv)
     put("spacing90k", ht::spacing(90000, 1440));
     put("scans", ht::jpegPicture(ht::progressiveJpegRepeatingLastScan(8000, 8000, 1000), 1440));
     put("lineends", ht::lineEnds(std::size_t{1} << 20));
+    put("pict2100", "{\\rtf1\\ansi " +
+                        ht::repeat("{\\pict\\pngblip\\picscalex10000\\picscaley10000 " +
+                                       ht::hex(ht::png(40, 41, Qt::darkRed)) + "}",
+                                   2100) +
+                        "}");
+    put("indents", "{\\rtf1\\ansi\\li31680\\ri31680 " + ht::repeat("a ", 460000) + "}");
+    put("line12mb", ht::repeat("Die Werte des Helden werden neu berechnet. ", 12'000'000 / 43));
+    const std::string jpeg = ht::baselineJpeg(200, 100);
+    put("jpegcut", ht::jpegPicture(jpeg.substr(0, jpeg.size() * 8 / 10), 3000));
+    put("longword", std::string(std::size_t{4} << 20, 'x'));
+    put("tabs", "{\\rtf1\\ansi\\li31680\\ri31680 " + ht::repeat("\\tab ", 250000) + "}");
     return 0;
 }

@@ -1,10 +1,13 @@
 #include "dialogs/KldU5.h"
 
+#include <QStyle>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/rtf/rtfqt.h"
 #include "platform/rtl/datafiles.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/paths.h"
@@ -80,6 +83,10 @@ TForm4::TForm4()
     Exit1->OnClick = [this] { Exit1Click(); };
     RichEdit1 = new vcl::TRichEdit(Client(), "RichEdit1", 0, 0, Client()->width(), Client()->height());
     AlignToClient(RichEdit1);
+    // The help text's height is measured as it is laid out in a text area
+    // kld::rtf::kNarrowText wide; the window never makes it narrower.
+    setMinimumWidth(static_cast<int>(std::ceil(kld::rtf::kNarrowText)) + 2 * RichEdit1->frameWidth() +
+                    RichEdit1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, RichEdit1) + 2);
     RichEdit1->OnEnter = [this] { RichEdit1Enter(); };
 }
 

@@ -12,10 +12,12 @@ namespace {
 
 // libjpeg reports errors through error_exit, whose default ends the process.
 // Ours jumps back into decodeInto() instead. Warnings (damaged or cut-off
-// data, which libjpeg would patch over with grey) are treated as errors too.
+// data, which libjpeg patches over) are treated as errors too, unless the
+// limits keep them.
 struct ErrorManager {
     jpeg_error_mgr pub; // first member: libjpeg sees only this part
     std::jmp_buf jump;
+    bool keepWarnings = false;
 };
 
 // libjpeg calls the progress monitor again and again while it reads the
@@ -63,7 +65,8 @@ unsigned scaleEighths(JDIMENSION width, JDIMENSION height, QSize want)
 
 void onMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0) // a warning
+    const auto* err = reinterpret_cast<const ErrorManager*>(cinfo->err);
+    if (level < 0 && !err->keepWarnings) // a warning
         (*cinfo->err->error_exit)(cinfo);
     // Trace messages (level >= 0) are dropped; nothing is printed.
 }
@@ -124,6 +127,7 @@ JpegStop decodeInto(const unsigned char* data, unsigned long size, const JpegLim
     cinfo->err = jpeg_std_error(&err->pub);
     err->pub.error_exit = onError;
     err->pub.emit_message = onMessage;
+    err->keepWarnings = limits->keepWarnings;
 
     if (setjmp(err->jump) != 0) {
         // libjpeg reports memory past max_memory_to_use as too little memory,

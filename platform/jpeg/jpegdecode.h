@@ -31,6 +31,11 @@ struct JpegLimits {
     // Decoded at the smallest of libjpeg's scales 1/8 ... 8/8 that still gives
     // at least this size; empty: at the picture's own size.
     QSize atLeast;
+    // libjpeg's warnings (a picture cut short, bytes of no meaning before its
+    // end) do not stop the decoding: the picture shows what it holds, as Qt's
+    // own reader shows it, the rest as libjpeg fills it in. Otherwise they
+    // count as errors.
+    bool keepWarnings = false;
 };
 
 // Why a decoding gave no picture.

@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,30 @@ double screenDpi()
 
 namespace {
 
+// A page's colours (see pagePalette).
+const QColor kPageText(Qt::black);
+const QColor kPageGround(Qt::white);
+const QColor kPageLink(0, 0, 255);
+const QColor kPageLinkVisited(128, 0, 128);
+// The outline of an empty picture frame, on the page.
+const QColor kFrameLine(160, 160, 160);
+
+} // namespace
+
+QPalette pagePalette()
+{
+    QPalette page;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        page.setColor(group, QPalette::Base, kPageGround);
+        page.setColor(group, QPalette::Text, kPageText);
+        page.setColor(group, QPalette::Link, kPageLink);
+        page.setColor(group, QPalette::LinkVisited, kPageLinkVisited);
+    }
+    return page;
+}
+
+namespace {
+
 QColor toColor(const Rgb& c)
 {
     return QColor(c.red, c.green, c.blue);
@@ -77,6 +102,41 @@ Qt::Alignment toAlignment(Alignment a)
     return Qt::AlignLeft;
 }
 
+// A paragraph's indents in pixels, within the narrowest text area: together
+// they leave a line at least kMinLineWidth wide there; larger ones are
+// scaled down alike, so that no indent can make every word a line of its own.
+struct Indents {
+    double left = 0;
+    double right = 0;
+    double first = 0;  // of the first line, relative to left
+};
+
+Indents indents(const Paragraph& p, double dpi)
+{
+    Indents in;
+    // An indent reaching into the page margin is shown at the margin.
+    in.left = twipsToPixels(std::max(p.leftIndent, 0), dpi);
+    in.right = twipsToPixels(std::max(p.rightIndent, 0), dpi);
+    // A hanging first line never starts left of the margin.
+    in.first = twipsToPixels(std::max(p.firstLineIndent, -std::max(p.leftIndent, 0)), dpi);
+    const double taken = in.left + in.right + std::max(in.first, 0.0);
+    const double room = kNarrowText - kMinLineWidth;
+    if (taken > room) {
+        const double scale = room / taken;
+        in.left *= scale;
+        in.right *= scale;
+        in.first *= scale;
+    }
+    return in;
+}
+
+// The line spacing a paragraph asks for as a multiple of single lines, at
+// most kMaxLineMultiple.
+double lineMultiple(const Paragraph& p)
+{
+    return std::min(std::abs(p.lineSpacing) / 240.0, kMaxLineMultiple);
+}
+
 // flat: past the height budget, without spacing and line spacing.
 QTextBlockFormat blockFormat(const Paragraph& p, double dpi, bool flat)
 {
@@ -84,19 +144,16 @@ QTextBlockFormat blockFormat(const Paragraph& p, double dpi, bool flat)
     // Left is what a block without an alignment has; leaving it out lets a
     // plain paragraph in a table cell keep the cell's own block format.
     if (p.alignment != Alignment::Left) f.setAlignment(toAlignment(p.alignment));
-    // An indent reaching into the page margin is shown at the margin.
-    if (p.leftIndent > 0) f.setLeftMargin(twipsToPixels(p.leftIndent, dpi));
-    if (p.rightIndent > 0) f.setRightMargin(twipsToPixels(p.rightIndent, dpi));
-    if (p.firstLineIndent != 0) {
-        // A hanging first line never starts left of the margin.
-        const int first = std::max(p.firstLineIndent, -std::max(p.leftIndent, 0));
-        f.setTextIndent(twipsToPixels(first, dpi));
-        if (first < 0) {
+    const Indents in = indents(p, dpi);
+    if (in.left > 0) f.setLeftMargin(in.left);
+    if (in.right > 0) f.setRightMargin(in.right);
+    if (in.first != 0) {
+        f.setTextIndent(in.first);
+        if (in.first < 0) {
             // As in word processors, a tab in a hanging first line (after a
             // bullet or number) goes to the left indent, where the other lines
             // start. Qt counts tab positions from where the first line starts.
-            f.setTabPositions(
-                QList<QTextOption::Tab>{QTextOption::Tab(twipsToPixels(-first, dpi), QTextOption::LeftTab)});
+            f.setTabPositions(QList<QTextOption::Tab>{QTextOption::Tab(-in.first, QTextOption::LeftTab)});
         }
     }
     if (flat) return f;
@@ -105,7 +162,7 @@ QTextBlockFormat blockFormat(const Paragraph& p, double dpi, bool flat)
     switch (p.lineSpacingRule) {
     case LineSpacing::Single: break;
     case LineSpacing::Multiple:
-        f.setLineHeight(p.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        f.setLineHeight(lineMultiple(p) * 100.0, QTextBlockFormat::ProportionalHeight);
         break;
     case LineSpacing::AtLeast:
         f.setLineHeight(twipsToPixels(p.lineSpacing, dpi), QTextBlockFormat::MinimumHeight);
@@ -133,7 +190,7 @@ QTextCharFormat charFormat(const CharFormat& c, const Document& d)
         f.setAnchor(true);
         f.setAnchorHref(QString::fromStdString(d.links[static_cast<std::size_t>(c.link)]));
         f.setFontUnderline(true);
-        if (!c.color) f.setForeground(QGuiApplication::palette().brush(QPalette::Link));
+        if (!c.color) f.setForeground(kPageLink);
     }
     return f;
 }
@@ -162,12 +219,22 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat&) override
     {
         painter->save();
-        painter->setPen(QPen(QGuiApplication::palette().color(QPalette::Mid), 0));
+        painter->setPen(QPen(kFrameLine, 0));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
         painter->restore();
     }
 };
+
+// Lets the document's layout size and draw empty frames. Only where they are
+// needed, and only once the text is in or is to be measured: a document that
+// gets its layout after its text is laid out once rather than along with
+// every insertion.
+void drawFrames(QTextDocument& doc)
+{
+    if (!doc.findChild<PictureFrameHandler*>())
+        doc.documentLayout()->registerHandler(kPictureFrameObject, new PictureFrameHandler(&doc));
+}
 
 // Pixels for a character size in half-points.
 double fontPixels(int halfPoints, double dpi)
@@ -175,35 +242,48 @@ double fontPixels(int halfPoints, double dpi)
     return halfPoints / 2.0 * dpi / 72.0;
 }
 
-// The height a paragraph may take, as the height budget counts it: its
-// spacing and its lines, as many as its line breaks make and as it may wrap
-// into in a text area kNarrowText pixels wide, at its largest character size
-// and its line spacing. Pictures are counted where they are put in.
-double paragraphHeight(const Paragraph& p, double dpi)
-{
-    int size = kDefaultFontSize;
-    std::size_t bytes = 0;
-    std::size_t breaks = 0;
-    for (const Run& r : p.runs) {
-        if (r.picture >= 0) continue;
-        size = std::max(size, r.format.fontSize);
-        bytes += r.text.size();
-        for (std::size_t at = r.text.find(kLineBreak); at != std::string::npos; at = r.text.find(kLineBreak, at + kLineBreak.size()))
-            ++breaks;
+// The most height a line of a paragraph's block can take, which the height
+// bound counts for every character and picture (a line holds at least one):
+// twice its characters' size (room for any font's ascent, descent and
+// leading), or twice a picture's height and that, then as the line spacing
+// makes it. Past the height budget (flat) the paragraph has single lines and
+// characters at most of the default size.
+class LineBound {
+public:
+    LineBound(const Paragraph& p, double dpi, bool flat) : m_dpi(dpi), m_flat(flat)
+    {
+        if (flat) return;
+        switch (p.lineSpacingRule) {
+        case LineSpacing::Single: break;
+        case LineSpacing::Multiple: m_multiple = std::max(1.0, lineMultiple(p)); break;
+        case LineSpacing::AtLeast: m_atLeast = twipsToPixels(p.lineSpacing, dpi); break;
+        case LineSpacing::Exactly: m_exactly = twipsToPixels(p.lineSpacing, dpi); break;
+        }
+        m_spacing = twipsToPixels(std::max(p.spaceBefore, 0), dpi) + twipsToPixels(std::max(p.spaceAfter, 0), dpi);
     }
-    const double font = fontPixels(size, dpi);
-    // A line is a little taller than its characters; an average character
-    // about 0.6 of their size wide.
-    double line = font * 1.3;
-    const double lines = 1.0 + static_cast<double>(breaks) + std::floor(static_cast<double>(bytes) * 0.6 * font / kNarrowText);
-    switch (p.lineSpacingRule) {
-    case LineSpacing::Single: break;
-    case LineSpacing::Multiple: line *= std::max(1.0, std::abs(p.lineSpacing) / 240.0); break;
-    case LineSpacing::AtLeast:
-    case LineSpacing::Exactly: line = std::max(line, twipsToPixels(std::abs(p.lineSpacing), dpi)); break;
+
+    // A line of characters of the given size, in half-points.
+    double text(int halfPoints) const { return line(0, halfPoints); }
+    // A line holding a picture `height` pixels high.
+    double picture(double height, int halfPoints) const { return line(height, halfPoints); }
+    // A block of the paragraph: its spacing and one line.
+    double block() const { return m_spacing + text(kDefaultFontSize); }
+
+private:
+    double line(double height, int halfPoints) const
+    {
+        if (m_exactly > 0) return m_exactly;
+        const int size = m_flat ? std::min(halfPoints, kDefaultFontSize) : halfPoints;
+        return std::max(2 * (height + fontPixels(size, m_dpi)), m_atLeast) * m_multiple;
     }
-    return twipsToPixels(std::max(p.spaceBefore, 0), dpi) + twipsToPixels(std::max(p.spaceAfter, 0), dpi) + lines * line;
-}
+
+    double m_dpi;
+    bool m_flat;
+    double m_multiple = 1;
+    double m_atLeast = 0;
+    double m_exactly = 0;
+    double m_spacing = 0;
+};
 
 // Where a picture stands in the text and how.
 struct ImageKey {
@@ -221,11 +301,13 @@ class Pictures {
 public:
     Pictures(QTextDocument& doc, BuildCost& cost) : m_doc(doc), m_cost(cost) {}
 
-    // flat: past the height budget, where a picture shows as a low frame.
-    PictureShown add(const Picture& p, double dpi, bool flat, ImageKey& key)
+    // The size the picture is shown at, into key; false when the bytes are
+    // no picture, which then shows as nothing. flat: past the height budget,
+    // where a picture shows as a low frame.
+    bool size(const Picture& p, double dpi, bool flat, ImageKey& key)
     {
         const QSize own = ownSize(p);
-        if (own.isEmpty()) return PictureShown::Nothing;
+        if (own.isEmpty()) return false;
         // The size on the page, in 64 bits of floating point: a file's own
         // pixel size times its scale does not fit an int.
         double width = p.width > 0 ? twipsToPixels(p.width, dpi) : own.width() * (p.scaleX / 100.0);
@@ -234,6 +316,15 @@ public:
                                      flat ? kFlatPictureHeight / height : 1.0});
         key.width = width * fit;
         key.height = height * fit;
+        return true;
+    }
+
+    // Puts the picture into the document at the size that size() gave key:
+    // decoded, or past a budget as an empty frame.
+    PictureShown add(const Picture& p, bool flat, ImageKey& key)
+    {
+        const QSize own = ownSize(p);
+        if (own.isEmpty()) return PictureShown::Nothing;
         if (flat) {
             ++m_cost.pictureFrames;
             return PictureShown::Frame;
@@ -278,8 +369,8 @@ private:
         return it->second;
     }
 
-    // A decoded picture: its resource name, empty when the bytes cannot be
-    // decoded; or an empty frame, when a budget stopped the decoding.
+    // A decoded picture: its resource name; or an empty frame, when the
+    // bytes cannot be read or a budget stopped the decoding.
     struct Decoded {
         QString name;
         bool frame = false;
@@ -297,6 +388,7 @@ private:
             limits.maxScans = kMaxJpegScans;
             limits.maxMemory = kMaxJpegMemory;
             limits.atLeast = size;
+            limits.keepWarnings = true;
             jpeg::JpegResult result =
                 jpeg::decodeJpeg(reinterpret_cast<const unsigned char*>(p.data.data()), p.data.size(), limits);
             m_cost.jpegScans += result.scans;
@@ -314,7 +406,9 @@ private:
             if (size != own) reader.setScaledSize(size);
             image = reader.read();
         }
-        if (image.isNull()) return {};
+        // Bytes whose header gives a size but which cannot be read show as
+        // the empty frame of that size.
+        if (image.isNull()) return Decoded{{}, true};
         // A reader that cannot decode at a smaller size gives the whole
         // picture; it is scaled down once and only the small one is kept.
         if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -595,126 +689,199 @@ QTextCharFormat pictureFrame(const QTextCharFormat& base, const ImageKey& pictur
     return f;
 }
 
-void insertRuns(QTextCursor& cursor, const Document& d, const Paragraph& p, double dpi, FormatCache& formats,
-                Pictures& pictures, BuildCost& cost)
-{
-    for (const Run& r : p.runs) {
-        if (r.picture >= 0) {
-            if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
-            ImageKey key;
-            switch (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, false, key)) {
-            case PictureShown::Image:
-                cursor.insertImage(formats.image(r.format, key));
-                cost.height += key.height;
-                break;
-            case PictureShown::Frame:
-                cursor.insertText(QString(QChar::ObjectReplacementCharacter), pictureFrame(formats.chars(r.format), key));
-                cost.height += key.height;
-                break;
-            case PictureShown::Nothing: break;
-            }
-            continue;
-        }
-        cursor.insertText(QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size())),
-                          formats.chars(r.format));
-    }
-}
-
-// The text past the height budget, which runs on (see kMaxHeight).
-struct FlatText {
-    bool open = false;         // a block of it is open and holds text
-    bool markPending = false;  // a paragraph or line ended since its last text
-    std::size_t bytes = 0;     // text in the open block
-};
-
-class BlockMaker;
-void insertFlat(QTextCursor& cursor, bool& blockFree, BlockMaker& blocks, const Document& d, const Paragraph& p,
-                double dpi, FormatCache& formats, Pictures& pictures, FlatText& flat);
-
 // Makes the blocks of the document within the block budget: past it, the
 // next paragraph goes on in the cursor's block after a line separator, up to
-// kMaxLinesPerBlock lines in one block.
+// kMaxLinesPerBlock lines in one block and while that block is less than half
+// full. Keeps count of what the cursor's block holds, so that no block takes
+// more than kMaxBlockChars characters or kMaxBlockHeight of height bound.
 class BlockMaker {
 public:
     explicit BlockMaker(BuildCost& cost) : m_cost(cost) {}
 
     void next(QTextCursor& cursor, const QTextBlockFormat& format)
     {
-        if (m_cost.blocks >= kMaxBlocks && m_lines < kMaxLinesPerBlock) {
+        if (m_cost.blocks >= kMaxBlocks && m_lines < kMaxLinesPerBlock && 2 * m_chars < kMaxBlockChars &&
+            2 * m_bound < kMaxBlockHeight) {
             cursor.insertText(QString(QChar::LineSeparator), QTextCharFormat());
             ++m_lines;
             ++m_cost.joinedLines;
+            ++m_chars;
+            m_word = 0;
             return;
         }
         cursor.insertBlock(format, QTextCharFormat());
         ++m_cost.blocks;
-        m_lines = 0;
+        moved();
     }
 
     // Blocks that a table or Qt made on their own.
     void made(long long blocks)
     {
         m_cost.blocks += blocks;
-        m_lines = 0;
+        moved();
     }
 
-    // The cursor went to another block, whose lines are not known here.
-    void moved() { m_lines = 0; }
+    // The cursor went to another block, which holds nothing yet.
+    void moved()
+    {
+        m_lines = 0;
+        m_chars = 0;
+        m_bound = 0;
+        m_word = 0;
+    }
+
+    // Characters of height bound `perChar` each that still fit into the
+    // cursor's block.
+    qsizetype room(double perChar) const
+    {
+        const qsizetype byChars = kMaxBlockChars - m_chars;
+        if (perChar <= 0) return byChars;
+        return std::min<qsizetype>(byChars, static_cast<qsizetype>((kMaxBlockHeight - m_bound) / perChar));
+    }
+
+    void added(qsizetype chars, double bound)
+    {
+        m_chars += chars;
+        m_bound += bound;
+    }
+
+    // How many of the n characters of text from `from` on may go into the
+    // cursor's block before a word in it grows longer than kMaxWordChars: a
+    // long word costs Qt's line breaking a pass over the rest of it for each
+    // line, so it goes on in a further block.
+    qsizetype wordFit(const QString& text, qsizetype from, qsizetype n) const
+    {
+        qsizetype word = m_word;
+        for (qsizetype i = 0; i < n; ++i) {
+            word = text.at(from + i).isSpace() ? 0 : word + 1;
+            if (word > kMaxWordChars) return i;
+        }
+        return n;
+    }
+
+    // Text from `from` on went into the cursor's block.
+    void addedText(const QString& text, qsizetype from, qsizetype n, double bound)
+    {
+        added(n, bound);
+        endsWith(text, from, n);
+    }
+
+    // The cursor's block ends with the n characters of text from `from` on.
+    void endsWith(const QString& text, qsizetype from, qsizetype n)
+    {
+        qsizetype i = n;
+        while (i > 0 && !text.at(from + i - 1).isSpace()) --i;
+        m_word = i == 0 ? m_word + n : n - i;
+    }
 
 private:
     BuildCost& m_cost;
+    qsizetype m_word = 0;  // letters at the end of the cursor's block since its last space
     int m_lines = 0;
+    qsizetype m_chars = 0;  // in the cursor's block
+    double m_bound = 0;     // of the cursor's block's lines
 };
 
-// Puts paragraph p into the text past the height budget: each piece of text
-// between line breaks after a mark when a paragraph or line ended before it,
-// so that empty paragraphs and lines in a row leave a single mark; a new
-// block, in p's block format without spacing, every kFlatBlockBytes.
-void insertFlat(QTextCursor& cursor, bool& blockFree, BlockMaker& blocks, const Document& d, const Paragraph& p,
-                double dpi, FormatCache& formats, Pictures& pictures, FlatText& flat)
+// The next paragraph's block: the cursor's own while it is still empty
+// (blockFree), else a new one after it.
+void startBlock(QTextCursor& cursor, bool& blockFree, BlockMaker& blocks, const QTextBlockFormat& format)
 {
-    const auto startPiece = [&](std::size_t bytes) {
-        if (!flat.open || flat.bytes >= kFlatBlockBytes) {
-            const QTextBlockFormat& format = formats.block(p, true);
-            if (blockFree) {
-                cursor.setBlockFormat(format);
-                blockFree = false;
-            } else {
-                blocks.next(cursor, format);
-            }
-            flat.open = true;
-            flat.bytes = 0;
-        } else if (flat.markPending) {
-            cursor.insertText(kFlatMark, QTextCharFormat());
-            flat.bytes += static_cast<std::size_t>(kFlatMark.size());
-        }
-        flat.markPending = false;
-        flat.bytes += bytes;
-    };
-    for (const Run& r : p.runs) {
-        if (r.picture >= 0) {
-            if (static_cast<std::size_t>(r.picture) >= d.pictures.size()) continue;
-            ImageKey key;
-            if (pictures.add(d.pictures[static_cast<std::size_t>(r.picture)], dpi, true, key) != PictureShown::Frame)
-                continue;
-            startPiece(1);
-            cursor.insertText(QString(QChar::ObjectReplacementCharacter), pictureFrame(formats.chars(r.format, true), key));
-            continue;
-        }
-        const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
-        for (qsizetype from = 0;;) {
-            const qsizetype at = text.indexOf(QChar::LineSeparator, from);
-            const qsizetype end = at < 0 ? text.size() : at;
-            if (end > from) {
-                startPiece(static_cast<std::size_t>(end - from));
-                cursor.insertText(text.mid(from, end - from), formats.chars(r.format, true));
-            }
-            if (at < 0) break;
-            flat.markPending = flat.open;
-            from = at + 1;
-        }
+    if (blockFree) {
+        cursor.setBlockFormat(format);
+        blockFree = false;
+        blocks.moved();
+    } else {
+        blocks.next(cursor, format);
     }
-    flat.markPending = flat.open;
+}
+
+// The document's height as Qt lays it out in the narrowest text area. Each
+// addition comes with the most height it can take (its bound); the layout is
+// asked only when the bounds since it was last asked might carry the height
+// past a limit, so a text well within the budgets is never laid out here.
+// Qt lays out only what was added since (its layout follows the document's
+// changes, which arrive at the end of each edit block).
+class HeightMeter {
+public:
+    HeightMeter(QTextDocument& doc, QTextCursor& cursor, BuildCost& cost) : m_doc(doc), m_cursor(cursor), m_cost(cost) {}
+
+    // True while the document's height stays within limit, with something
+    // of the given bound added next. The layout is asked when what was added
+    // since, at the ratio of laid-out height to bound seen so far, might
+    // come within half of it to the limit, and in any case before the bounds
+    // alone could carry the height more than kMaxBlockHeight past it.
+    bool within(double bound, double limit)
+    {
+        const double added = m_pending + bound;
+        if (m_measured + 2 * added * m_ratio > limit || m_measured + added > limit + kMaxBlockHeight) measure();
+        return m_measured <= limit;
+    }
+
+    // Characters of bound `perChar` each for the next piece before `limit`:
+    // half of what is expected to fit, so that near the limit the pieces get
+    // smaller and the text runs on close to where the height passes it; at
+    // least one.
+    qsizetype room(double perChar, double limit) const
+    {
+        const double left = limit - m_measured - m_pending * m_ratio;
+        if (perChar <= 0 || left >= 2 * perChar * m_ratio * kMaxBlockChars) return kMaxBlockChars;
+        return std::max<qsizetype>(1, static_cast<qsizetype>(left / (2 * perChar * m_ratio)));
+    }
+
+    void add(double bound)
+    {
+        m_pending += bound;
+        m_cost.heightBound += bound;
+    }
+
+    // Cell padding of a table that its cells get only once the table is
+    // whole, and which the layout does not see before.
+    void setUnseen(double height) { m_unseen = height; }
+
+private:
+    void measure()
+    {
+        m_cursor.endEditBlock();
+        if (m_cost.pictureFrames > 0) drawFrames(m_doc);
+        if (m_doc.textWidth() != kNarrowText) m_doc.setTextWidth(kNarrowText);
+        const double measured = m_doc.documentLayout()->documentSize().height() + m_unseen;
+        m_cursor.beginEditBlock();
+        // How much of the bound the layout took: over the whole text so far,
+        // or since the last measurement when that is more and was no small
+        // sample; no less than a thousandth.
+        double ratio = measured / std::max(m_cost.heightBound, 1.0);
+        if (m_pending > kMaxBlockHeight / 10) ratio = std::max(ratio, (measured - m_measured) / m_pending);
+        m_ratio = std::clamp(ratio, 0.001, 1.0);
+        m_measured = measured;
+        m_pending = 0;
+        m_cost.height = m_measured;
+        ++m_cost.measurements;
+    }
+
+    QTextDocument& m_doc;
+    QTextCursor& m_cursor;
+    BuildCost& m_cost;
+    double m_measured = 0;
+    double m_pending = 0;
+    double m_unseen = 0;
+    // Laid-out height per bound at the last measurement; before the first,
+    // a half, so that the layout is first asked when the bounds reach the limit.
+    double m_ratio = 0.5;
+};
+
+// How many of the `room` characters of text from `from` on go into one
+// piece: all that are left when they fit, else up to a space near the end
+// of the room, never between the halves of a surrogate pair.
+qsizetype pieceLength(const QString& text, qsizetype from, qsizetype room)
+{
+    const qsizetype left = text.size() - from;
+    if (left <= room) return left;
+    if (room <= 0) return 0;
+    for (qsizetype n = room; n > 0 && n > room - 256; --n)
+        if (text.at(from + n - 1) == QLatin1Char(' ')) return n;
+    qsizetype n = room;
+    if (text.at(from + n - 1).isHighSurrogate()) --n;
+    return n;
 }
 
 // A table being filled, paragraph by paragraph in the order of the file.
@@ -723,8 +890,8 @@ void insertFlat(QTextCursor& cursor, bool& blockFree, BlockMaker& blocks, const 
 // rows become lines of text.
 class TableFiller {
 public:
-    TableFiller(const Table& t, int index, double dpi, BuildCost& cost, BlockMaker& blocks)
-        : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost), m_blocks(blocks)
+    TableFiller(const Table& t, int index, double dpi, BuildCost& cost, BlockMaker& blocks, HeightMeter& meter)
+        : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost), m_blocks(blocks), m_meter(meter)
     {
         const auto& rows = t.rows;
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -741,15 +908,33 @@ public:
     void enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p, const QTextBlockFormat& block,
                FormatCache& formats)
     {
-        const int lastRow = static_cast<int>(m_def.rows.size()) - 1;
-        const int row = std::clamp(p.row, 0, std::max(lastRow, 0));
-        if (!m_asText && (!m_table || row >= m_partEnd)) openPart(cursor, blockFree, row, formats);
+        const int row = rowOf(p);
+        // A part that holds much text ends at a row, so that laying it out
+        // again, as each measurement of the height does while it is open,
+        // stays cheap; the next part takes the rows from there.
+        if (!m_asText && (!m_table || row >= m_partEnd ||
+                          (row >= m_partBegin + m_rowsEntered && m_partChars > kMaxBlockChars)))
+            openPart(cursor, blockFree, row, formats);
         if (m_asText) {
             enterLine(cursor, blockFree, p, row, block);
             return;
         }
         const int columns = m_table->columns();
         const int tableRow = std::clamp(row - m_partBegin, 0, m_table->rows() - 1);
+        if (tableRow >= m_rowsEntered) {
+            m_rowChars = 0;
+            m_cellBounds.assign(static_cast<std::size_t>(columns), 0.0);
+            m_rowBound = 0;
+        }
+        if (tableRow >= m_rowsEntered) {
+            // The padding of the rows entered, counted as they are entered;
+            // the layout sees it only once the cells get their formats.
+            const double added = padding(m_partBegin + m_rowsEntered, tableRow + 1 - m_rowsEntered);
+            m_meter.add(added);
+            m_padding += added;
+            m_meter.setUnseen(m_padding);
+            m_rowsEntered = tableRow + 1;
+        }
         const int column = std::clamp(p.cell, 0, columns - 1);
         const auto target = static_cast<std::size_t>(tableRow * columns + column);
         if (target != m_cursorCell) {
@@ -773,12 +958,70 @@ public:
             cell.used = true;
         }
         cell.spaceAfter = block.bottomMargin();
+        m_cell = column;
+        added(1);
     }
 
-    // Ends the table: the cursor goes after it.
-    void finish(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
+    // False when `chars` more characters would make the row that the cursor
+    // is in hold more than kMaxRowChars.
+    bool takes(qsizetype chars) const { return !m_table || m_rowChars + chars <= kMaxRowChars; }
+
+    // How much a bound added to the cell the cursor is in makes its row's
+    // bound grow: the row is as tall as its tallest cell.
+    double taller(double bound)
     {
-        if (m_table) closePart(cursor, blockFree, formats);
+        if (!m_table || static_cast<std::size_t>(m_cell) >= m_cellBounds.size()) return bound;
+        double& cell = m_cellBounds[static_cast<std::size_t>(m_cell)];
+        cell += bound;
+        const double grown = std::max(0.0, cell - m_rowBound);
+        m_rowBound = std::max(m_rowBound, cell);
+        return grown;
+    }
+
+    void added(qsizetype chars)
+    {
+        m_partChars += chars;
+        m_rowChars += chars;
+    }
+
+    // Ends the table in the row that the cursor is in, which holds as much
+    // as a row may: the rest of the table goes on as text, from the rest of
+    // that row's cell on, in the empty block after the table.
+    void spill(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
+    {
+        const int row = m_partBegin + m_rowsEntered - 1;
+        finish(cursor, blockFree, formats, true);
+        m_asText = true;
+        m_lineRow = row;
+        m_lineCell = m_cell;
+        m_cellHasText = true;
+    }
+
+    // The height bound that entering p adds for the rows it reaches: their
+    // padding and borders; 0 in a row entered before or shown as text.
+    double entering(const Paragraph& p) const
+    {
+        const int row = rowOf(p);
+        if (m_asText) return 0;
+        if (!m_table || row >= m_partEnd) return padding(row, 1);
+        const int next = m_partBegin + m_rowsEntered;
+        return row >= next ? padding(next, row + 1 - next) : 0;
+    }
+
+    // Ends the table: the cursor goes after it. cutShort: the rest of the
+    // table runs on as text, and the rows of the open part that got no text
+    // are left out.
+    void finish(QTextCursor& cursor, bool& blockFree, FormatCache& formats, bool cutShort = false)
+    {
+        if (!m_table) return;
+        if (cutShort && m_rowsEntered > 0 && m_rowsEntered < m_table->rows()) {
+            const int left = m_table->rows() - m_rowsEntered;
+            m_table->removeRows(m_rowsEntered, left);
+            const long long cells = static_cast<long long>(left) * m_table->columns();
+            m_cost.tableCells -= cells;
+            m_blocks.made(-cells);
+        }
+        closePart(cursor, blockFree, formats);
     }
 
 private:
@@ -786,17 +1029,14 @@ private:
     // budget allows; past it, the rest of the table goes on as text.
     void openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats)
     {
-        if (m_table) closePart(cursor, blockFree, formats);
-        const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
-        const int end = next == m_partStart.end() ? static_cast<int>(m_def.rows.size()) : *next;
-        const TableRow& shape = m_def.rows[static_cast<std::size_t>(row)];
-        const int columns = std::max(1, shape.cellCount);
-        const long long fit = (kMaxTableCells - m_cost.tableCells) / columns;
-        if (fit <= 0) {
+        finish(cursor, blockFree, formats, true);
+        const int rows = partRows(row);
+        if (rows <= 0) {
             m_asText = true;
             return;
         }
-        const int rows = static_cast<int>(std::min<long long>(end - row, fit));
+        const TableRow& shape = m_def.rows[static_cast<std::size_t>(row)];
+        const int columns = std::max(1, shape.cellCount);
         if (!blockFree) {
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
             m_blocks.made(1);
@@ -804,17 +1044,10 @@ private:
         m_table = insertTable(cursor, shape, rows, m_dpi);
         // A block for each cell, and one after the table.
         m_blocks.made(static_cast<long long>(rows) * columns + 1);
-        // Padding and borders above and below the cells, for the height
-        // budget: the most of each row, as the rows' text is counted by the
-        // paragraphs.
-        for (int r = row; r < row + rows; ++r) {
-            double most = 0;
-            for (const CellDef& c : m_def.rows[static_cast<std::size_t>(r)].cells)
-                most = std::max(most, twipsToPixels(std::max(c.paddingTop, 0), m_dpi) +
-                                          twipsToPixels(std::max(c.paddingBottom, 0), m_dpi) +
-                                          borderWidth(c.top, m_dpi) + borderWidth(c.bottom, m_dpi));
-            m_cost.height += most;
-        }
+        m_rowsEntered = 0;
+        m_padding = 0;
+        m_partChars = 0;
+        m_rowChars = 0;
         // insertTable leaves the cursor in the first cell.
         m_cursorCell = 0;
         m_partBegin = row;
@@ -822,6 +1055,41 @@ private:
         m_cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), Cell{});
         m_cost.tableCells += static_cast<long long>(rows) * columns;
         ++m_cost.tables;
+    }
+
+    // The row that paragraph p goes into.
+    int rowOf(const Paragraph& p) const
+    {
+        const int lastRow = static_cast<int>(m_def.rows.size()) - 1;
+        return std::clamp(p.row, 0, std::max(lastRow, 0));
+    }
+
+    // The rows of the part that starts at `row`: rows of one shape, at most
+    // kMaxRowsPerTable, as many as the cell budget leaves (0: none).
+    int partRows(int row) const
+    {
+        const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
+        const int end = next == m_partStart.end() ? static_cast<int>(m_def.rows.size()) : *next;
+        const int columns = std::max(1, m_def.rows[static_cast<std::size_t>(row)].cellCount);
+        const long long fit = (kMaxTableCells - m_cost.tableCells) / columns;
+        return static_cast<int>(std::clamp<long long>(std::min<long long>(end - row, fit), 0, end - row));
+    }
+
+    // Padding and borders above and below the cells of `rows` rows from
+    // `row` on, for the height bound: the most of each row, as the rows'
+    // text is counted by the paragraphs.
+    double padding(int row, int rows) const
+    {
+        double sum = 0;
+        for (int r = row; r < row + rows; ++r) {
+            double most = 0;
+            for (const CellDef& c : m_def.rows[static_cast<std::size_t>(r)].cells)
+                most = std::max(most, twipsToPixels(std::max(c.paddingTop, 0), m_dpi) +
+                                          twipsToPixels(std::max(c.paddingBottom, 0), m_dpi) +
+                                          borderWidth(c.top, m_dpi) + borderWidth(c.bottom, m_dpi));
+            sum += most;
+        }
+        return sum;
     }
 
     // Gives every cell of the laid-out part its format and puts the cursor
@@ -842,6 +1110,7 @@ private:
                 m_table->cellAt(r, c).setFormat(formats.cell(key));
             }
         }
+        m_meter.setUnseen(0);
         cursor = m_table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
         m_blocks.moved();
@@ -854,12 +1123,7 @@ private:
     void enterLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row, const QTextBlockFormat& block)
     {
         if (row != m_lineRow) {
-            if (blockFree) {
-                cursor.setBlockFormat(block);
-                blockFree = false;
-            } else {
-                m_blocks.next(cursor, block);
-            }
+            startBlock(cursor, blockFree, m_blocks, block);
             m_lineRow = row;
             m_lineCell = 0;
             m_cellHasText = false;
@@ -883,11 +1147,19 @@ private:
     double m_dpi;
     BuildCost& m_cost;
     BlockMaker& m_blocks;
+    HeightMeter& m_meter;
     std::vector<int> m_partStart;  // first row of each run of rows of one shape
     // The laid-out part being filled: the rows m_partBegin to m_partEnd.
     QTextTable* m_table = nullptr;
     int m_partBegin = 0;
     int m_partEnd = 0;
+    int m_rowsEntered = 0;  // rows of the part that got text, from its first on
+    double m_padding = 0;   // their padding and borders
+    qsizetype m_partChars = 0;  // characters and blocks in the part
+    qsizetype m_rowChars = 0;   // characters and blocks in the row the cursor is in
+    int m_cell = 0;             // the cell the cursor is in
+    std::vector<double> m_cellBounds;  // height bound of each cell of that row
+    double m_rowBound = 0;             // the largest of them
     std::vector<Cell> m_cells;
     std::size_t m_cursorCell = 0;
     // Past the cell budget: the row and cell of the line being written.
@@ -897,12 +1169,284 @@ private:
     bool m_cellHasText = false;
 };
 
-} // namespace
+// Puts a read help text into a document, paragraph by paragraph, within the
+// budgets (see rtfqt.h).
+class Builder {
+public:
+    Builder(QTextDocument& doc, const Document& d, double dpi, BuildCost& cost)
+        : m_doc(doc), m_d(d), m_dpi(dpi), m_cost(cost), m_cursor(&doc), m_formats(d, dpi), m_pictures(doc, cost),
+          m_blocks(cost), m_meter(doc, m_cursor, cost)
+    {
+        m_cursor.beginEditBlock();
+        m_cost.blocks = 1;  // the document's first block
+        m_meter.add(LineBound(Paragraph(), dpi, false).block());
+    }
 
-BuildCost fillDocument(QTextDocument& doc, const Document& d)
-{
-    return fillDocument(doc, d, screenDpi());
-}
+    void paragraph(const Paragraph& p)
+    {
+        if (m_cut) {
+            ++m_cost.flatParagraphs;
+            ++m_cost.cutParagraphs;
+            return;
+        }
+        if (m_flat) {
+            flatParagraph(p, 0, 0);
+            return;
+        }
+        const bool inTable = !m_d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < m_d.tables.size() &&
+                             !m_d.tables[static_cast<std::size_t>(p.table)].rows.empty();
+        if (m_table && (!inTable || p.table != m_table->index())) {
+            // Go on after the table.
+            m_table->finish(m_cursor, m_blockFree, m_formats);
+            m_table.reset();
+        }
+        if (inTable && !m_table)
+            m_table = std::make_unique<TableFiller>(m_d.tables[static_cast<std::size_t>(p.table)], p.table, m_dpi, m_cost,
+                                                    m_blocks, m_meter);
+        const LineBound lines(p, m_dpi, false);
+        if (!m_meter.within(lines.block() + (m_table ? m_table->entering(p) : 0), kMaxHeight)) {
+            goFlat();
+            flatParagraph(p, 0, 0);
+            return;
+        }
+        const QTextBlockFormat& block = m_formats.block(p, false);
+        m_paragraphBlock = block;
+        if (m_table)
+            m_table->enter(m_cursor, m_blockFree, p, block, m_formats);
+        else
+            startBlock(m_cursor, m_blockFree, m_blocks, block);
+        addBound(lines.block());
+        runs(p, lines);
+    }
+
+    void finish()
+    {
+        // Past the last budget the text ends with an ellipsis where the rest
+        // was left out.
+        if (m_cost.cutParagraphs > 0) m_cursor.insertText(QStringLiteral(" \u2026"), QTextCharFormat());
+        if (m_table) m_table->finish(m_cursor, m_blockFree, m_formats);
+        m_cursor.endEditBlock();
+    }
+
+private:
+    // Counts the bound of what went in: in a table cell only as far as it
+    // makes its row taller, as the cells of a row stand side by side.
+    void addBound(double bound) { m_meter.add(m_table ? m_table->taller(bound) : bound); }
+
+    // From here on the text runs on (see kMaxHeight).
+    void goFlat()
+    {
+        m_flat = true;
+        if (m_table) {
+            m_table->finish(m_cursor, m_blockFree, m_formats, true);
+            m_table.reset();
+        }
+    }
+
+    // A paragraph that holds more than one block may goes on in a further
+    // block of its format, without space or a first-line indent in between.
+    void continueBlock()
+    {
+        QTextBlockFormat format = m_cursor.blockFormat();
+        if (format.bottomMargin() != 0) {
+            QTextBlockFormat before = format;
+            before.setBottomMargin(0);
+            m_cursor.setBlockFormat(before);
+        }
+        format.setTopMargin(0);
+        format.setTextIndent(0);
+        m_cursor.insertBlock(format, QTextCharFormat());
+        m_blocks.made(1);
+        addBound(LineBound(Paragraph(), m_dpi, false).block());
+    }
+
+    // A table row that would hold more than kMaxRowChars with `chars` more
+    // ends the table: the rest goes on as text, in p's block format after
+    // the table. True when it did.
+    bool makeRoom(qsizetype chars)
+    {
+        if (!m_table || m_table->takes(chars)) return false;
+        m_table->spill(m_cursor, m_blockFree, m_formats);
+        startBlock(m_cursor, m_blockFree, m_blocks, m_paragraphBlock);
+        return true;
+    }
+
+    // The runs of paragraph p into the cursor's block and as many further
+    // blocks as they need; once the height passes the budget, the rest of
+    // them runs on.
+    void runs(const Paragraph& p, const LineBound& lines)
+    {
+        for (std::size_t i = 0; i < p.runs.size(); ++i) {
+            const Run& r = p.runs[i];
+            if (r.picture >= 0) {
+                if (static_cast<std::size_t>(r.picture) >= m_d.pictures.size()) continue;
+                const Picture& picture = m_d.pictures[static_cast<std::size_t>(r.picture)];
+                ImageKey key;
+                if (!m_pictures.size(picture, m_dpi, false, key)) continue;
+                const double bound = lines.picture(key.height, r.format.fontSize);
+                if (!m_meter.within(bound, kMaxHeight)) {
+                    goFlat();
+                    flatParagraph(p, i, 0);
+                    return;
+                }
+                makeRoom(1);
+                if (m_blocks.room(bound) < 1) continueBlock();
+                switch (m_pictures.add(picture, false, key)) {
+                case PictureShown::Image: m_cursor.insertImage(m_formats.image(r.format, key)); break;
+                case PictureShown::Frame:
+                    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                                        pictureFrame(m_formats.chars(r.format), key));
+                    break;
+                case PictureShown::Nothing: continue;
+                }
+                m_blocks.added(1, bound);
+                addBound(bound);
+                if (m_table) m_table->added(1);
+                continue;
+            }
+            const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
+            const double perChar = lines.text(r.format.fontSize);
+            for (qsizetype from = 0; from < text.size();) {
+                // Near the budget in smaller pieces, so that the text runs on
+                // from the line where the laid-out height passes it.
+                qsizetype n = pieceLength(text, from, std::min(m_blocks.room(perChar), m_meter.room(perChar, kMaxHeight)));
+                n = m_blocks.wordFit(text, from, n);
+                if (n <= 0) {
+                    continueBlock();
+                    continue;
+                }
+                const double bound = static_cast<double>(n) * perChar;
+                if (!m_meter.within(bound, kMaxHeight)) {
+                    goFlat();
+                    flatParagraph(p, i, from);
+                    return;
+                }
+                if (makeRoom(n)) continue;
+                m_cursor.insertText(text.mid(from, n), m_formats.chars(r.format));
+                m_blocks.addedText(text, from, n, bound);
+                addBound(bound);
+                if (m_table) m_table->added(n);
+                from += n;
+            }
+        }
+    }
+
+    // A new block of text that runs on, in p's block format without spacing.
+    void flatBlock(const Paragraph& p, const LineBound& lines)
+    {
+        startBlock(m_cursor, m_blockFree, m_blocks, m_formats.block(p, true));
+        // A block that the block budget joined to the one before may still be
+        // half full.
+        m_flatOpen = true;
+        m_markPending = false;
+        m_meter.add(lines.block());
+    }
+
+    // Puts `n` characters (the picture's, or text from `from` on) into the
+    // text that runs on, after a mark when a paragraph or line ended before
+    // them. False when the height passed kMaxFlatHeight first.
+    bool flatPiece(const Paragraph& p, const LineBound& lines, qsizetype n, double perChar,
+                   const std::function<void(qsizetype)>& insert)
+    {
+        const auto markSize = static_cast<qsizetype>(kFlatMark.size());
+        const bool mark = m_flatOpen && m_markPending;
+        const bool newBlock = !m_flatOpen || m_blocks.room(perChar) < n + (mark ? markSize : 0);
+        // The height is asked before a new block is made, so that the text
+        // never ends in an empty one.
+        if (!m_meter.within(static_cast<double>(n + markSize) * perChar + (newBlock ? lines.block() : 0),
+                            kMaxFlatHeight))
+            return false;
+        if (newBlock) flatBlock(p, lines);
+        const bool markNow = m_markPending;
+        const double bound = static_cast<double>(n + (markNow ? markSize : 0)) * perChar;
+        if (markNow) {
+            m_cursor.insertText(kFlatMark, QTextCharFormat());
+            m_blocks.endsWith(kFlatMark, 0, markSize);
+        }
+        m_markPending = false;
+        insert(n);
+        m_blocks.added(n + (markNow ? markSize : 0), bound);
+        m_meter.add(bound);
+        return true;
+    }
+
+    // Puts paragraph p, from its run `run` and that run's character `from`
+    // on, into the text past the height budget: each piece of text between
+    // line breaks after a mark when a paragraph or line ended before it, so
+    // that empty paragraphs and lines in a row leave a single mark; a new
+    // block whenever the one before is full. Past kMaxFlatHeight the rest
+    // is left out.
+    void flatParagraph(const Paragraph& p, std::size_t run, qsizetype start)
+    {
+        ++m_cost.flatParagraphs;
+        const LineBound lines(p, m_dpi, true);
+        const auto cut = [&] {
+            m_cut = true;
+            ++m_cost.cutParagraphs;
+        };
+        for (std::size_t i = run; i < p.runs.size(); ++i) {
+            const Run& r = p.runs[i];
+            if (r.picture >= 0) {
+                if (static_cast<std::size_t>(r.picture) >= m_d.pictures.size()) continue;
+                const Picture& picture = m_d.pictures[static_cast<std::size_t>(r.picture)];
+                ImageKey key;
+                if (!m_pictures.size(picture, m_dpi, true, key)) continue;
+                const bool put = flatPiece(p, lines, 1, lines.picture(key.height, r.format.fontSize), [&](qsizetype) {
+                    m_pictures.add(picture, true, key);
+                    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                                        pictureFrame(m_formats.chars(r.format, true), key));
+                });
+                if (!put) return cut();
+                continue;
+            }
+            const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
+            const double perChar = lines.text(r.format.fontSize);
+            const QTextCharFormat& format = m_formats.chars(r.format, true);
+            for (qsizetype from = i == run ? start : 0; from < text.size();) {
+                const qsizetype at = text.indexOf(QChar::LineSeparator, from);
+                const qsizetype end = at < 0 ? text.size() : at;
+                while (from < end) {
+                    const qsizetype room = std::min(m_blocks.room(perChar) - kFlatMark.size(),
+                                                    m_meter.room(perChar, kMaxFlatHeight));
+                    qsizetype n = std::max<qsizetype>(1, pieceLength(text.left(end), from, room));
+                    if (m_flatOpen && m_blocks.wordFit(text, from, n) == 0) flatBlock(p, lines);
+                    n = std::max<qsizetype>(1, m_blocks.wordFit(text, from, n));
+                    if (!flatPiece(p, lines, n, perChar,
+                                   [&](qsizetype k) { m_cursor.insertText(text.mid(from, k), format); }))
+                        return cut();
+                    m_blocks.endsWith(text, from, n);
+                    from += n;
+                }
+                if (at < 0) break;
+                m_markPending = m_flatOpen;
+                from = at + 1;
+            }
+        }
+        m_markPending = m_flatOpen;
+    }
+
+    QTextDocument& m_doc;
+    const Document& m_d;
+    double m_dpi;
+    BuildCost& m_cost;
+    QTextCursor m_cursor;
+    // The cursor's block is still empty and can take the next paragraph.
+    bool m_blockFree = true;
+    std::unique_ptr<TableFiller> m_table;
+    FormatCache m_formats;
+    Pictures m_pictures;
+    BlockMaker m_blocks;
+    HeightMeter m_meter;
+    // Past the height budget the text runs on (see kMaxHeight); past
+    // kMaxFlatHeight the rest is left out.
+    bool m_flat = false;
+    bool m_cut = false;
+    bool m_flatOpen = false;     // a block of the text that runs on is open
+    bool m_markPending = false;  // a paragraph or line ended since its last text
+    QTextBlockFormat m_paragraphBlock;  // of the paragraph being put in
+};
+
+} // namespace
 
 BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
 {
@@ -910,79 +1454,24 @@ BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     doc.clear();
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    // The cursor's block is still empty and can take the next paragraph.
-    bool blockFree = true;
-    std::optional<TableFiller> table;
-    FormatCache formats(d, dpi);
-    Pictures pictures(doc, cost);
-    BlockMaker blocks(cost);
-    cost.blocks = 1;  // the document's first block
-    // Past the height budget, the text runs on (see kMaxHeight).
-    bool flat = false;
-    FlatText flatText;
-    const double flatLinePerByte = 0.6 * fontPixels(kDefaultFontSize, dpi) / kNarrowText *
-                                   fontPixels(kDefaultFontSize, dpi) * 1.3;
-    for (const Paragraph& p : d.paragraphs) {
-        if (!flat) {
-            const double height = paragraphHeight(p, dpi);
-            if (height > kMaxHeight - cost.height) {
-                flat = true;
-                if (table) {
-                    table->finish(cursor, blockFree, formats);
-                    table.reset();
-                }
-            } else {
-                cost.height += height;
-            }
-        }
-        if (flat) {
-            ++cost.flatParagraphs;
-            if (cost.height > kMaxFlatHeight) {
-                ++cost.cutParagraphs;
-                continue;
-            }
-            insertFlat(cursor, blockFree, blocks, d, p, dpi, formats, pictures, flatText);
-            std::size_t bytes = 0;
-            for (const Run& r : p.runs) bytes += r.text.size();
-            // As wide as its characters and the mark, in lines of the narrow text area.
-            cost.height += static_cast<double>(bytes + 3) * flatLinePerByte;
-            continue;
-        }
-        const QTextBlockFormat& block = formats.block(p, false);
-        const bool inTable = !d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < d.tables.size() &&
-                             !d.tables[static_cast<std::size_t>(p.table)].rows.empty();
-        if (table && (!inTable || p.table != table->index())) {
-            // Go on after the table.
-            table->finish(cursor, blockFree, formats);
-            table.reset();
-        }
-        if (inTable && !table) table.emplace(d.tables[static_cast<std::size_t>(p.table)], p.table, dpi, cost, blocks);
-        if (table) {
-            table->enter(cursor, blockFree, p, block, formats);
-            insertRuns(cursor, d, p, dpi, formats, pictures, cost);
-            continue;
-        }
-        if (blockFree) {
-            cursor.setBlockFormat(block);
-            blockFree = false;
-        } else {
-            blocks.next(cursor, block);
-        }
-        insertRuns(cursor, d, p, dpi, formats, pictures, cost);
+    // Lines wrap as in the text area, which the height is measured for: at
+    // word boundaries, and a word longer than the line wherever it ends.
+    QTextOption wrap = doc.defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(wrap);
+    {
+        Builder builder(doc, d, dpi, cost);
+        for (const Paragraph& p : d.paragraphs) builder.paragraph(p);
+        builder.finish();
     }
-    // Past the last budget the text ends with an ellipsis where the rest
-    // was left out.
-    if (cost.cutParagraphs > 0) cursor.insertText(QStringLiteral(" \u2026"), QTextCharFormat());
-    if (table) table->finish(cursor, blockFree, formats);
-    cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
-    // Only now, and only where it is needed: a document that gets its layout
-    // after its text is laid out once rather than along with every insertion.
-    if (cost.pictureFrames > 0 && !doc.findChild<PictureFrameHandler*>())
-        doc.documentLayout()->registerHandler(kPictureFrameObject, new PictureFrameHandler(&doc));
+    if (cost.pictureFrames > 0) drawFrames(doc);
     return cost;
+}
+
+BuildCost fillDocument(QTextDocument& doc, const Document& d)
+{
+    return fillDocument(doc, d, screenDpi());
 }
 
 } // namespace kld::rtf

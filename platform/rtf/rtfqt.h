@@ -4,6 +4,7 @@
 
 #include "platform/rtf/rtfreader.h"
 
+class QPalette;
 class QTextDocument;
 
 namespace kld::rtf {
@@ -50,29 +51,54 @@ inline constexpr long kMaxJpegMemory = 200L << 20;
 // kMaxLinesPerBlock lines in one block.
 inline constexpr long long kMaxBlocks = 60'000;
 inline constexpr int kMaxLinesPerBlock = 200;
-// Height of the document in pixels, as counted from what the file asks for:
-// paragraph spacing, line heights from character size and line spacing (with
-// the lines a paragraph wraps into in a text area kNarrowText pixels wide),
-// pictures and cell padding. Qt lays out the document of a text area as one
-// page 8,388,607 pixels high (its largest fixed-point length, INT_MAX / 256);
-// a line that spacing, its own height or only the lines before it carry past
+// The narrowest text area the help window allows, in pixels. The height
+// budget is measured at this width; a wider text area is no taller.
+inline constexpr double kNarrowText = 300;
+// Indents leave a line at least this wide in the narrowest text area: larger
+// indents are scaled down alike.
+inline constexpr double kMinLineWidth = 100;
+// Line spacing is at most this many single lines.
+inline constexpr double kMaxLineMultiple = 5;
+// What one block may hold, so that laying it out costs at most a known
+// amount and it cannot reach far down: at most kMaxBlockChars characters
+// (UTF-16 units), and lines whose bound comes to at most kMaxBlockHeight.
+// The bound of a line is the most it can take: each character or picture is
+// counted as a line of its own, twice as high as its characters' size (or
+// the picture's height and that), times its line spacing. A paragraph that
+// holds more goes on in further blocks of its format, without space between.
+inline constexpr std::ptrdiff_t kMaxBlockChars = 16 * 1024;
+inline constexpr double kMaxBlockHeight = 600'000;
+// Characters (and paragraphs) one table row may hold; past it the rest of the
+// table goes on as text, from there on, as past the cell budget. A laid-out
+// table part ends at the first row after it holds kMaxBlockChars, and the
+// next part goes on from that row.
+inline constexpr std::ptrdiff_t kMaxRowChars = kMaxBlockChars;
+// Letters of one word in a block: a longer word, which Qt breaks wherever a
+// line ends, goes on in a further block.
+inline constexpr std::ptrdiff_t kMaxWordChars = 1024;
+// Height of the document in pixels, as Qt's layout lays it out in a text
+// area kNarrowText wide. Qt lays out the document of a text area as one page
+// 8,388,607 pixels high (its largest fixed-point length, INT_MAX / 256); a
+// line that spacing, its own height or only the lines before it carry past
 // that page's end sends the layout into a loop that never ends, and long
-// before that the layout of some hundred thousand lines takes seconds. The
-// budget stays a quarter of that page, so that a window narrower or text
-// wider than counted still stays clear of it.
+// before that the layout of some hundred thousand lines takes seconds.
 //
-// Past the budget the rest of the text runs on: its paragraphs and lines
-// follow each other in the same block, parted by " ¶ " (empty paragraphs in
-// a row by one), a new block every kFlatBlockBytes of text; without spacing
-// and line spacing, in characters at most of the default size, tables as
-// their cells' text, and pictures as an empty frame at most
-// kFlatPictureHeight high, keeping their proportions. Past kMaxFlatHeight
-// counted in all, the rest is left out and the text ends with " …".
+// The builder counts the bound of all it puts in and asks Qt's layout for
+// the height only when what was added since, at the ratio of laid-out height
+// to bound seen so far, might pass a budget, and in any case before the
+// bounds alone could pass it by kMaxBlockHeight (a text whose bound stays
+// within the budget is not laid out while it is built). Once the laid-out height passes
+// kMaxHeight, the rest of the text runs on: its paragraphs and lines follow
+// each other, parted by " ¶ " (empty paragraphs in a row by one), a new block
+// whenever one is full; without spacing and line spacing, in characters at
+// most of the default size, tables as their cells' text, and pictures as an
+// empty frame at most kFlatPictureHeight high, keeping their proportions.
+// Once it passes kMaxFlatHeight, the rest is left out and the text ends with
+// " …". As no block's bound exceeds kMaxBlockHeight, the laid-out height
+// stays below kMaxFlatHeight + 2 * kMaxBlockHeight, well short of Qt's page.
 inline constexpr double kMaxHeight = 2'000'000;
 inline constexpr double kMaxFlatHeight = 2 * kMaxHeight;
-inline constexpr double kNarrowText = 300;
 inline constexpr double kFlatPictureHeight = 16;
-inline constexpr std::size_t kFlatBlockBytes = 16 * 1024;
 
 // What building a document cost, counted as the budgets above count it.
 struct BuildCost {
@@ -86,10 +112,17 @@ struct BuildCost {
     int picturesStopped = 0;      // JPEG pictures stopped by the scan or memory budget (also frames)
     long long blocks = 0;         // text blocks made
     long long joinedLines = 0;    // paragraphs and rows put into the block before, past the block budget
-    double height = 0;            // the document's height as counted for the height budget, pixels
+    double height = 0;            // the height Qt's layout gave at the last measurement, pixels (0: none)
+    double heightBound = 0;       // the most height what the document holds can take, pixels
+    int measurements = 0;         // times the height was taken from Qt's layout while building
     long long flatParagraphs = 0; // paragraphs past the height budget (cut ones too)
     long long cutParagraphs = 0;  // paragraphs left out past kMaxFlatHeight
 };
+
+// The colours of a page of rich text: dark text on white, links in blue, as
+// a word processor shows a document whatever the desktop's theme. Only these
+// roles are set; the rest (selection, scroll bars) stays the desktop's.
+QPalette pagePalette();
 
 // Replaces the whole content of doc with d, within the budgets above: one
 // block per paragraph with its alignment, indents, spacing and line spacing;

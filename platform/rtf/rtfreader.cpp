@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/intconv.h"
 
 namespace kld::rtf {
 namespace {
@@ -193,13 +194,6 @@ const std::unordered_map<std::string_view, Kw>& keywords()
 bool isLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Plain text that can be copied as it stands: printable ASCII without the
 // three characters that mean something in RTF. A table, since it is asked for
@@ -783,7 +777,7 @@ void Reader::hexEscape()
     int value = 0;
     int digits = 0;
     while (digits < 2 && m_pos < n) {
-        const int h = hexValue(static_cast<unsigned char>(m_in[m_pos]));
+        const int h = hexDigit(m_in[m_pos]);
         if (h < 0) break;
         value = value * 16 + h;
         ++digits;
@@ -835,7 +829,7 @@ void Reader::pictureHex()
         const auto c = static_cast<unsigned char>(m_in[m_pos]);
         if (c == '\\' || c == '{' || c == '}') return;
         ++m_pos;
-        const int h = hexValue(c);
+        const int h = hexDigit(static_cast<char>(c));
         if (h < 0) continue;
         if (m_pictHigh < 0) {
             m_pictHigh = h;
@@ -1297,7 +1291,7 @@ namespace {
 // escapes decoded, letters in lower case.
 std::string mailParameterName(std::string_view name)
 {
-    const auto hex = [name](std::size_t at) { return hexValue(static_cast<unsigned char>(name[at])); };
+    const auto hex = [name](std::size_t at) { return hexDigit(name[at]); };
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         char c = name[i];

@@ -3,7 +3,6 @@
 #include "platform/rtl/errors.h"
 
 namespace kld {
-namespace {
 
 int hexDigit(char c)
 {
@@ -12,6 +11,8 @@ int hexDigit(char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 struct Scan {
     int32_t value = 0;

@@ -8,6 +8,9 @@
 
 namespace kld {
 
+// The value of one hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+int hexDigit(char c);
+
 // Lenient conversion: leading blanks, an optional sign, then decimal digits or
 // hexadecimal digits after "$", "x", "X", "0x" or "0X". Reading stops at the first
 // character that does not fit, or where a decimal value would leave 32 signed bits

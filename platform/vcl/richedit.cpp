@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -94,7 +95,12 @@ void TRichEdit::LoadFromBytes(std::string_view bytes)
     // A plain text gets no character formats and so shows in the document's
     // default font, the element's own.
     doc->setDefaultFont(font());
-    kld::rtf::fillDocument(*doc, kld::rtf::read(bytes));
+    const kld::rtf::Document text = kld::rtf::read(bytes);
+    kld::rtf::fillDocument(*doc, text);
+    // Rich text keeps its author's colours on the ground they were meant
+    // for: a light page, as a word processor shows a document whatever the
+    // desktop's theme. Plain text follows the desktop's palette.
+    setPalette(text.plainText ? QPalette() : kld::rtf::pagePalette());
     // The first document is the text control's own, which the control deletes
     // when it gets another; a document loaded before is this element's.
     QTextDocument* old = document();

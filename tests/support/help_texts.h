@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -174,6 +175,49 @@ inline std::string progressiveJpegRepeatingLastScan(int width, int height, int r
     std::string out = bytes.substr(0, eoi);
     for (int i = 0; i < repeats; ++i) out += scan;
     return out + "\xFF\xD9";
+}
+
+// A baseline colour JPEG of width x height: a gradient, red growing to the
+// right and green downwards, so that every row differs.
+inline std::string baselineJpeg(int width, int height)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(x * 255 / std::max(1, width - 1));
+            row[static_cast<std::size_t>(x) * 3 + 1] =
+                static_cast<JSAMPLE>(static_cast<int>(cinfo.next_scanline) * 255 / std::max(1, height - 1));
+            row[static_cast<std::size_t>(x) * 3 + 2] = 64;
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// The JPEG with `count` bytes of no meaning put before its end marker,
+// which libjpeg reads with a warning.
+inline std::string withBytesBeforeTheEnd(const std::string& jpeg, std::size_t count)
+{
+    return jpeg.substr(0, jpeg.size() - 2) + std::string(count, '\x55') + "\xFF\xD9";
 }
 
 // A help text with the JPEG shown `goalTwips` wide and high.

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -96,6 +98,7 @@ std::vector<QTextTable*> tablesOf(const QTextDocument& doc)
 
 struct ObjectSeen {
     bool frame;  // an empty frame, else an image
+    QString name;  // the image resource
     double width, height;
     QSize decoded;  // the image resource's size; empty for a frame
 };
@@ -108,15 +111,23 @@ std::vector<ObjectSeen> objectsOf(const QTextDocument& doc)
             const QTextCharFormat f = it.fragment().charFormat();
             if (f.isImageFormat()) {
                 const QTextImageFormat i = f.toImageFormat();
-                out.push_back({false, i.width(), i.height(),
+                out.push_back({false, i.name(), i.width(), i.height(),
                                doc.resource(QTextDocument::ImageResource, QUrl(i.name())).value<QImage>().size()});
             } else if (f.objectType() > QTextFormat::UserObject) {
-                out.push_back({true, f.doubleProperty(QTextFormat::ImageWidth),
-                               f.doubleProperty(QTextFormat::ImageHeight), QSize()});
+                // Frames of one format in a row make one fragment.
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    out.push_back({true, {}, f.doubleProperty(QTextFormat::ImageWidth),
+                                   f.doubleProperty(QTextFormat::ImageHeight), QSize()});
             }
         }
     return out;
 }
+
+// From lo to hi, both included.
+struct Range {
+    long long lo = 0;
+    long long hi = 0;
+};
 
 struct BudgetCase {
     const char* name;
@@ -125,73 +136,143 @@ struct BudgetCase {
     int tables;            // laid-out tables
     int rowsAsText;        // rows shown as lines of text
     long long decoded;     // picture pixels decoded
-    int frames;            // pictures shown as empty frames
+    Range frames;          // pictures shown as empty frames
     int scans = 0;         // JPEG scans read
     int stopped = 0;       // JPEG pictures stopped by the scan budget
-    long long flat = 0;    // paragraphs built past the height budget, at least
+    Range flat = {};       // paragraphs built past the height budget
+    bool cut = false;      // the rest left out past the last budget
     bool joined = false;   // paragraphs or rows joined into the block before
-    // Laid out in a text area kNarrowText wide: its height is no more than
-    // counted, and well inside Qt's one page.
-    bool layOut = false;
+    // Laid out while it was built: the bound of what it holds passed the
+    // height budget.
+    bool measured = false;
+    // Where the budget ends a table part way: the table cells and laid-out
+    // tables may come to this many fewer.
+    long long cellsFewer = 0;
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr long long kBig = 3000LL * 3000;  // pixels of one picture of the budget case
+constexpr double kQtPage = 8'388'607;      // Qt's one page of a text area
+
+std::string rtf(const std::string& body) { return "{\\rtf1\\ansi " + body + "}"; }
+
+// A JPEG of 200 x 100 cut short after 80 % of its bytes.
+std::string jpegCutShort() { const std::string j = ht::baselineJpeg(200, 100); return j.substr(0, j.size() * 8 / 10); }
+
+// A progressive JPEG of 200 x 100 whose header is whole and whose second
+// scan asks for coefficients no picture has (64 to 80): libjpeg stops with
+// an error once it comes to that scan.
+std::string jpegUnreadable()
+{
+    std::string j = ht::progressiveJpegRepeatingLastScan(200, 100, 0);
+    // FF DA, length (2 bytes), one component and its tables (3), then the
+    // first and last coefficient of the scan.
+    const std::size_t sos = j.rfind("\xFF\xDA");
+    j[sos + 7] = 64;
+    j[sos + 8] = 80;
+    return j;
+}
 
 const BudgetCase kCases[] = {
     // Honest texts.
-    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 3, 0, 0, 0},
-    {"WriterFixtureWithNestedTable", [] { return fixture("table.rtf"); }, 4, 1, 0, 0, 0},
+    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 3, 0, 0, {}},
+    {"WriterFixtureWithNestedTable", [] { return fixture("table.rtf"); }, 4, 1, 0, 0, {}},
     // One PNG and one JPEG of 12 x 6 pixels; the JPEG is baseline, one scan.
-    {"WriterFixturePictures", [] { return fixture("media.rtf"); }, 0, 0, 0, 2 * 12 * 6, 0, 1},
+    {"WriterFixturePictures", [] { return fixture("media.rtf"); }, 0, 0, 0, 2 * 12 * 6, {}, 1},
     {"ProgressiveJpeg", [] { return ht::jpegPicture(ht::progressiveJpegRepeatingLastScan(256, 128, 0), 720); },
-     0, 0, 0, 256 * 128, 0, 2, 0, 0, false, true},
+     0, 0, 0, 256 * 128, {}, 2},
     // A manual of 2,000 paragraphs, each a heading in 16 point with an inch
-    // of space around it and a paragraph of text.
+    // of space around it and a paragraph of text: its bound passes the
+    // budget, its height stays far below.
     {"LongManual", [] {
          std::string rtf = "{\\rtf1\\ansi ";
          for (int i = 0; i < 2000; ++i)
              rtf += "\\pard\\sb720\\sa720\\fs32 Abschnitt " + std::to_string(i) +
                     "\\par\\pard\\fs24 " + ht::repeat("Die Werte des Helden werden neu berechnet. ", 10) + "\\par\n";
          return rtf + "}";
-     }, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
+     }, 0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
     {"PhotoShownSmall", [] { return pictureRtf(ht::png(2000, 1500, Qt::darkGreen), "\\picwgoal1440\\pichgoal1080"); },
-     0, 0, 0, 2000 * 1500, 0},
+     0, 0, 0, 2000 * 1500, {}},
     // The help text that comes with the program.
-    {"ShippedHelpText", [] { return fixture("../../../data/Update V 1.26.txt"); }, 0, 0, 0, 0, 0, 0, 0, 0, false, true},
+    {"ShippedHelpText", [] { return fixture("../../../data/Update V 1.26.txt"); }, 0, 0, 0, 0, {}},
+    // Line spacing of 132 lines (\slmult) counts as kMaxLineMultiple lines.
+    {"LineSpacingOf132Lines", [] { return rtf("\\sl31680\\slmult1 " + ht::repeat("x\\par ", 10000)); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
+    // Indents wider than the window leave a line of kMinLineWidth.
+    {"IndentsWiderThanTheWindow", [] { return rtf("\\li31680\\ri31680 " + ht::repeat("a ", 460000)); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
+    // A word of a million letters is broken wherever the line ends.
+    {"OneLongWord", [] { return rtf(std::string(1'000'000, 'x')); }, 0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
+
     // Hostile texts.
-    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000); }, 63 + 4000, 1 + 40, 0, 0, 0},
+    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000); }, 63 + 4000, 1 + 40, 0, 0, {}},
     {"SingleCellsPastTheCellBudget", [] { return ht::raggedTable(63, static_cast<int>(kld::rtf::kMaxTableCells)); },
-     kld::rtf::kMaxTableCells, 1 + 400, 63, 0, 0},
+     kld::rtf::kMaxTableCells, 1 + 400, 63, 0, {}},
     {"HugePictureShownSmall", [] { return pictureRtf(claimedPng(10000, 10000), "\\picwgoal1440\\pichgoal1440"); },
-     0, 0, 0, 0, 1},
+     0, 0, 0, 0, {1, 1}},
     {"ScaledFarBeyondTheScreen", [] { return pictureRtf(claimedPng(999999, 100), "\\picscalex10000\\picscaley10000"); },
-     0, 0, 0, 0, 1},
+     0, 0, 0, 0, {1, 1}},
     // One picture shown at eight sizes is decoded at each of them.
-    {"PicturesPastThePixelBudget", [] { return atSizes(ht::png(3000, 3000, Qt::darkBlue), 8); }, 0, 0, 0, 7 * kBig, 1},
+    {"PicturesPastThePixelBudget", [] { return atSizes(ht::png(3000, 3000, Qt::darkBlue), 8); }, 0, 0, 0, 7 * kBig, {1, 1}},
     // A progressive JPEG whose last scan comes a hundred times more: read up
     // to the first scan past the budget, then an empty frame.
     {"RepeatedLastScan", [] { return ht::jpegPicture(ht::progressiveJpegRepeatingLastScan(256, 128, 100), 720); },
-     0, 0, 0, 256 * 128, 1, kld::rtf::kMaxJpegScans + 1, 1},
+     0, 0, 0, 256 * 128, {1, 1}, kld::rtf::kMaxJpegScans + 1, 1},
+    // A JPEG that libjpeg reads with a warning shows what it holds; one it
+    // cannot read at all is an empty frame of its size.
+    {"JpegCutShort", [] { return ht::jpegPicture(jpegCutShort(), 3000); }, 0, 0, 0, 200 * 100, {}, 1},
+    {"JpegWithBytesBeforeItsEnd", [] { return ht::jpegPicture(ht::withBytesBeforeTheEnd(ht::baselineJpeg(200, 100), 40), 3000); },
+     0, 0, 0, 200 * 100, {}, 1},
+    {"JpegUnreadable", [] { return ht::jpegPicture(jpegUnreadable(), 3000); }, 0, 0, 0, 200 * 100, {1, 1}, 1},
     // Spacing that piles up, each paragraph's inside the reader's limit: 22
     // inches each, and an inch each in a longer text.
-    {"SpacingOf22Inches", [] { return ht::spacing(3945, 31680); }, 0, 0, 0, 0, 0, 0, 0, 3945 - 1000, false, true},
-    {"SpacingOfAnInch", [] { return ht::spacing(30000, 1440); }, 0, 0, 0, 0, 0, 0, 0, 30000 - 20000, false, true},
-    // Tall lines and tall characters pile up just as well.
-    {"ExactLinesOf22Inches", [] { return "{\\rtf1 " + ht::repeat("\\pard\\sl-31680 x\\par\n", 3945) + "}"; },
-     0, 0, 0, 0, 0, 0, 0, 3945 - 1000, false, true},
-    {"LargestCharacters", [] { return "{\\rtf1\\fs3276 " + ht::repeat("x\\par\n", 6000) + "}"; },
-     0, 0, 0, 0, 0, 0, 0, 6000 - 1000, false, true},
-    // Line ends and nothing else, twice the paragraph budget: the reader
-    // joins them, the height budget runs them on; empty paragraphs in a row
-    // leave one mark, the lines the reader joined one each.
-    {"LineEnds", [] { return ht::lineEnds(3 * kld::rtf::kMaxParagraphs); }, 0, 0, 0, 0, 0, 0, 0,
-     200, false, true},
+    {"SpacingOf22Inches", [] { return ht::spacing(3945, 31680); }, 0, 0, 0, 0, {}, 0, 0, {3945 - 1000, 3945}, false, false, true},
+    {"SpacingOfAnInch", [] { return ht::spacing(30000, 1440); }, 0, 0, 0, 0, {}, 0, 0, {30000 - 20000, 30000}, false, false, true},
+    // Tall lines and tall characters pile up just as well, also within one
+    // paragraph.
+    {"ExactLinesOf22Inches", [] { return rtf(ht::repeat("\\pard\\sl-31680 x\\par\n", 3945)); },
+     0, 0, 0, 0, {}, 0, 0, {3945 - 1000, 3945}, false, false, true},
+    {"ExactLinesInOneParagraph", [] { return rtf("\\sl-31680 " + ht::repeat("x ", 30000)); },
+     0, 0, 0, 0, {}, 0, 0, {1, 1}, false, false, true},
+    {"LargestCharacters", [] { return rtf("\\fs3276 " + ht::repeat("x\\par\n", 6000)); },
+     0, 0, 0, 0, {}, 0, 0, {6000 - 1000, 6000}, false, false, true},
+    {"LargestCharactersInOneParagraph", [] { return rtf("\\fs3276 " + std::string(3000, 'x')); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
+    // 2,100 pictures of 40 x 41 pixels scaled a hundred times, in one
+    // paragraph: each about 4,000 pixels high, so some 490 fill the budget
+    // and the rest run on as low frames.
+    {"ScaledPicturesInOneParagraph", [] {
+         const std::string picture = "{\\pict\\pngblip\\picscalex10000\\picscaley10000 " +
+                                     ht::hex(ht::png(40, 41, Qt::darkRed)) + "}";
+         return rtf(ht::repeat(picture, 2100));
+     }, 0, 0, 0, 40 * 41, {2100 - 2'000'000 / 4000, 2100 - 2'000'000 / 4200}, 0, 0, {1, 1}, false, false, true},
+    // Tabs in a line narrowed by its indents, each tab a line of its own.
+    {"TabsInANarrowLine", [] { return rtf("\\li31680\\ri31680 " + ht::repeat("\\tab ", 250000)); },
+     0, 0, 0, 0, {}, 0, 0, {1, 1}, false, false, true},
+    // One line of large characters: past the budget it runs on in 12 point.
+    {"OneLongLineOfLargeCharacters", [] { return rtf("\\fs72 " + ht::repeat("abc ", 250000)); },
+     0, 0, 0, 0, {}, 0, 0, {1, 1}, false, false, true},
+    // Tables: the padding of many rows; many paragraphs in one cell, and a
+    // cell one pixel wide with every character a line of its own, both past
+    // what a row may hold.
+    // The rows of the part past the budget that got no text are left out.
+    {"PaddedRows", [] { return rtf(ht::repeat("\\trowd\\clpadt31680\\clpadb31680\\clpadft3\\clpadfb3\\cellx2000\\pard\\intbl x\\cell\\row\n", 1000)); },
+     500, 5, 0, 0, {}, 0, 0, {470, 530}, false, false, true, 60},
+    {"ParagraphsInOneCell", [] { return rtf("\\trowd\\cellx2000\\pard\\intbl " + ht::repeat("\\sb1440 x\\par ", 30000) + "\\cell\\row"); },
+     1, 1, 0, 0, {}, 0, 0, {}, false, false, true},
+    // Past kMaxRowChars in one row the rest of the table goes on as text.
+    {"NarrowCellOfLargeCharacters", [] { return rtf("\\trowd\\cellx15\\pard\\intbl\\fs72 " + std::string(50000, 'x') + "\\cell\\row"); },
+     1, 1, 0, 0, {}, 0, 0, {}, false, false, true},
+    // Line ends and nothing else, three times the paragraph budget: the
+    // reader joins them, 200 to a paragraph; past the height budget they run
+    // on, empty lines in a row leaving one mark.
+    {"LineEnds", [] { return ht::lineEnds(3 * kld::rtf::kMaxParagraphs); }, 0, 0, 0, 0, {}, 0, 0,
+     {1, 200}, false, false, true},
     // Rows past the cell budget, and so many of them that past the block
     // budget they go on as lines of the block before.
     {"RowsPastTheBlockBudget", [] { return ht::raggedTable(63, 70000); }, kld::rtf::kMaxTableCells, 1 + 400,
-     70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, 0, 0, 0, 0, true},
+     70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, {}, 0, 0, {}, false, true, true},
 };
 
 class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
@@ -200,46 +281,48 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
 {
     const BudgetCase& c = GetParam();
     const Built b = build(c.bytes());
-    EXPECT_EQ(b.cost.tableCells, c.cells);
+    EXPECT_LE(b.cost.tableCells, c.cells);
+    EXPECT_GE(b.cost.tableCells, c.cells - c.cellsFewer);
     EXPECT_EQ(b.cost.tables, c.tables);
     EXPECT_EQ(b.cost.rowsAsText, c.rowsAsText);
     EXPECT_EQ(b.cost.decodedPixels, c.decoded);
-    EXPECT_EQ(b.cost.pictureFrames, c.frames);
+    EXPECT_GE(b.cost.pictureFrames, c.frames.lo);
+    EXPECT_LE(b.cost.pictureFrames, c.frames.hi);
     EXPECT_EQ(b.cost.jpegScans, c.scans);
     EXPECT_EQ(b.cost.picturesStopped, c.stopped);
-    EXPECT_GE(b.cost.flatParagraphs, c.flat);
-    if (c.flat == 0) {
-        EXPECT_EQ(b.cost.flatParagraphs, 0);
-    }
-    EXPECT_EQ(b.cost.cutParagraphs, 0);
+    EXPECT_GE(b.cost.flatParagraphs, c.flat.lo);
+    EXPECT_LE(b.cost.flatParagraphs, c.flat.hi);
+    EXPECT_EQ(b.cost.cutParagraphs > 0, c.cut);
     EXPECT_EQ(b.cost.joinedLines > 0, c.joined);
+    EXPECT_EQ(b.cost.measurements > 0, c.measured);
     EXPECT_LE(b.cost.tableCells, kld::rtf::kMaxTableCells);
     EXPECT_LE(b.cost.decodedPixels, kld::rtf::kMaxDecodedPixels);
-    // Past the block budget a block takes up to kMaxLinesPerBlock lines
-    // before another starts.
-    EXPECT_LE(b.cost.blocks, kld::rtf::kMaxBlocks + b.cost.joinedLines / kld::rtf::kMaxLinesPerBlock + 1);
     EXPECT_EQ(b.cost.blocks, b.doc->blockCount());
-    if (b.cost.flatParagraphs == 0) {
-        EXPECT_LE(b.cost.height, kld::rtf::kMaxHeight);
-    }
-    EXPECT_LE(b.cost.height, kld::rtf::kMaxFlatHeight + kld::rtf::kMaxHeight);
-    // Every block past the budgets holds at most its share of lines: those
-    // the reader joined and those the builder joined.
-    for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next())
+    // No block holds more than its share: characters, and lines the reader
+    // and the builder joined. Past the block budget a new block starts
+    // only when the one before is full.
+    long long chars = 0;
+    for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next()) {
+        ASSERT_LE(block.length() - 1, kld::rtf::kMaxBlockChars);
         ASSERT_LE(block.text().count(QChar::LineSeparator), kld::rtf::kMaxJoinedLines + kld::rtf::kMaxLinesPerBlock);
+        chars += block.length();
+    }
+    EXPECT_LE(b.cost.blocks, kld::rtf::kMaxBlocks + b.cost.joinedLines / kld::rtf::kMaxLinesPerBlock +
+                                 2 * chars / kld::rtf::kMaxBlockChars + 1);
     // Past the height budget the paragraphs run on, parted by a mark, with
     // no spacing, line spacing or characters larger than the default.
     const QTextBlock lastBlock = b.doc->lastBlock();
     const bool onlyLines = lastBlock.text().count(QChar::LineSeparator) == lastBlock.text().size();
-    if (b.cost.flatParagraphs > 0 && !onlyLines) {
+    if (b.cost.flatParagraphs > 1 && !onlyLines) {
         const QTextBlock& block = lastBlock;
         EXPECT_TRUE(block.text().contains(QString::fromUtf8(" \u00B6 "))) << block.text().left(80).toStdString();
         EXPECT_FALSE(block.text().contains(QChar::LineSeparator));
-        EXPECT_LE(block.text().size(), static_cast<qsizetype>(kld::rtf::kFlatBlockBytes) + 1000);
-        EXPECT_EQ(block.blockFormat().topMargin(), 0);
-        EXPECT_EQ(block.blockFormat().bottomMargin(), 0);
-        EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::SingleHeight);
-        for (auto it = block.begin(); !it.atEnd(); ++it)
+    }
+    if (b.cost.flatParagraphs > 0) {
+        EXPECT_EQ(lastBlock.blockFormat().topMargin(), 0);
+        EXPECT_EQ(lastBlock.blockFormat().bottomMargin(), 0);
+        EXPECT_EQ(lastBlock.blockFormat().lineHeightType(), QTextBlockFormat::SingleHeight);
+        for (auto it = lastBlock.begin(); !it.atEnd(); ++it)
             EXPECT_LE(it.fragment().charFormat().fontPointSize(), kld::rtf::kDefaultFontSize / 2);
     }
 
@@ -255,6 +338,7 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     EXPECT_EQ(static_cast<int>(tables.size()), b.cost.tables);
     long long kept = 0;
     int frames = 0;
+    QStringList held;
     for (const ObjectSeen& o : objectsOf(*b.doc)) {
         EXPECT_LE(o.width, kld::rtf::kMaxPictureSide);
         EXPECT_LE(o.height, kld::rtf::kMaxPictureSide);
@@ -265,23 +349,35 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
         // Kept no larger than shown (rounded up to whole pixels).
         EXPECT_LE(o.decoded.width(), std::ceil(o.width));
         EXPECT_LE(o.decoded.height(), std::ceil(o.height));
+        if (held.contains(o.name)) continue;
+        held.append(o.name);
         kept += static_cast<long long>(o.decoded.width()) * o.decoded.height();
     }
     EXPECT_EQ(frames, b.cost.pictureFrames);
     EXPECT_LE(kept, b.cost.keptPixels) << "a picture shown twice at one size is held once";
 
-    if (!c.layOut) return;
-    // A text area's document: no page height. Qt's layout treats the height
-    // of its largest fixed-point length as the end of one page, and never
-    // ends when a line crosses it after spacing: the counted height keeps
-    // the document well short of it.
+    // Laid out in the narrowest text area: a text area's document has no
+    // page height, Qt's layout treats its largest fixed-point length as the
+    // end of one page and never ends once a line crosses it.
     b.doc->setTextWidth(kld::rtf::kNarrowText);
-    const double margins = 2 * b.doc->documentMargin();
     const double height = b.doc->documentLayout()->documentSize().height();
-    // The count is an estimate of the wrapping; the budget leaves room for
-    // text twice as wide as it assumes.
-    EXPECT_LE(height, 2 * b.cost.height + margins) << "laid out far taller than counted";
-    EXPECT_LT(height, 8'388'607 / 2.0);
+    // The bound is the most the text can take.
+    EXPECT_LE(height, b.cost.heightBound);
+    EXPECT_EQ(b.cost.heightBound > kld::rtf::kMaxHeight, c.measured);
+    if (b.cost.flatParagraphs == 0) {
+        // Within the budget all is laid out as the file asks, and no more
+        // than one block's bound past it.
+        EXPECT_LE(height, kld::rtf::kMaxHeight + 2 * kld::rtf::kMaxBlockHeight);
+        EXPECT_LE(b.cost.height, kld::rtf::kMaxHeight);
+    } else {
+        // The text runs on only where the measured height passed the budget.
+        EXPECT_GT(b.cost.height, kld::rtf::kMaxHeight);
+    }
+    if (b.cost.cutParagraphs > 0) {
+        EXPECT_GT(b.cost.height, kld::rtf::kMaxFlatHeight);
+    }
+    EXPECT_LE(height, kld::rtf::kMaxFlatHeight + 2 * kld::rtf::kMaxBlockHeight);
+    EXPECT_LT(height, kQtPage * 0.6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HelpTextBudgets, testing::ValuesIn(kCases),
@@ -341,8 +437,8 @@ TEST(HelpTextBudget, ParagraphsOfACellInARowAsTextArePartedByASpace)
 // of the default size.
 TEST(HelpTextBudget, TextPastTheHeightBudgetRunsOn)
 {
-    // One paragraph of 1,000 lines of 22 inches each is past the budget on
-    // its own.
+    // One paragraph of 1,000 lines of 22 inches each passes the budget part
+    // way, where the laid-out height passes it.
     const std::string rtf = "{\\rtf1 vorher\\par {\\sl-31680 " + ht::repeat("x\\line ", 1000) +
                             "\\par}a\\par\\par\\par {\\fs96 b}\\line\\line c\\par"
                             "\\trowd\\cellx1000\\cellx2000\\intbl d\\cell e\\cell\\row "
@@ -352,12 +448,27 @@ TEST(HelpTextBudget, TextPastTheHeightBudgetRunsOn)
     EXPECT_EQ(b.cost.tableCells, 0);
     EXPECT_EQ(b.cost.decodedPixels, 0);
     EXPECT_EQ(b.cost.pictureFrames, 1);
-    ASSERT_EQ(b.doc->blockCount(), 2);
+    EXPECT_GT(b.cost.height, kld::rtf::kMaxHeight);
     EXPECT_EQ(b.doc->begin().text(), "vorher");
     const QString mark = QString::fromUtf8(" \u00B6 ");
-    const QString expected = QStringList(1000, "x").join(mark) + mark + "a" + mark + "b" + mark + "c" + mark + "d" +
-                             mark + "e" + mark + QChar(QChar::ObjectReplacementCharacter);
-    EXPECT_EQ(b.doc->lastBlock().text().toStdString(), expected.toStdString());
+    const QString tail = mark + "a" + mark + "b" + mark + "c" + mark + "d" + mark + "e" + mark +
+                         QChar(QChar::ObjectReplacementCharacter);
+    const QString last = b.doc->lastBlock().text();
+    EXPECT_TRUE(last.endsWith(tail)) << last.right(40).toStdString();
+    EXPECT_TRUE(last.startsWith("x" + mark)) << last.left(40).toStdString();
+    // Every line is there, in lines of 22 inches up to the budget and run on
+    // after it; the blocks before the last are lines.
+    EXPECT_EQ(b.doc->toPlainText().count('x'), 1000);
+    double bottom = 0;
+    b.doc->setTextWidth(kld::rtf::kNarrowText);
+    for (QTextBlock block = b.doc->begin().next(); block.isValid() && block != b.doc->lastBlock(); block = block.next()) {
+        EXPECT_FALSE(block.text().contains(mark));
+        EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
+        bottom = b.doc->documentLayout()->blockBoundingRect(block).bottom();
+    }
+    // The text runs on from the first line past the budget.
+    EXPECT_GT(bottom, kld::rtf::kMaxHeight - 31680 / 15.0);
+    EXPECT_LT(bottom, kld::rtf::kMaxHeight + 31680 / 15.0);
     const std::vector<ObjectSeen> objects = objectsOf(*b.doc);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_TRUE(objects[0].frame);
@@ -365,22 +476,59 @@ TEST(HelpTextBudget, TextPastTheHeightBudgetRunsOn)
     EXPECT_DOUBLE_EQ(objects[0].width, 2 * kld::rtf::kFlatPictureHeight);
 }
 
-// Past all budgets, at kMaxFlatHeight, the rest is left out and the text
-// ends with an ellipsis.
+// Past all budgets, once the laid-out height passes kMaxFlatHeight, the rest
+// is left out and the text ends with an ellipsis.
 TEST(HelpTextBudget, TextPastTheLastBudgetIsLeftOut)
 {
-    // 8 million counted pixels of paragraphs of 2,000 letters: past the
-    // height budget after a quarter, past the last after half.
-    const std::string paragraph(2000, 'w');
-    std::string rtf = "{\\rtf1 ";
-    const double perParagraph = 2000 * 0.6 * 16 / kld::rtf::kNarrowText * 16 * 1.3;
-    const int count = static_cast<int>(4 * kld::rtf::kMaxFlatHeight / perParagraph);
+    // Spacing up to the height budget, then paragraphs of 1,500 letters that
+    // run on: 3 million letters, some 19 to a line of the narrowest text
+    // area, are past the last budget after about two thirds.
+    const std::string paragraph(1500, 'w');
+    std::string rtf = "{\\rtf1 " + ht::repeat("\\sb31680 x\\par ", 1000) + "\\pard ";
+    const int count = 2000;
     for (int i = 0; i < count; ++i) rtf += paragraph + "\\par ";
     const Built b = build(rtf + "}");
-    EXPECT_GT(b.cost.cutParagraphs, count / 3);
-    EXPECT_LT(b.cost.cutParagraphs, count);
-    EXPECT_LE(b.cost.height, kld::rtf::kMaxFlatHeight + perParagraph);
+    EXPECT_GT(b.cost.cutParagraphs, count / 5);
+    EXPECT_LT(b.cost.cutParagraphs, count * 3 / 5);
+    EXPECT_GT(b.cost.height, kld::rtf::kMaxFlatHeight);
+    b.doc->setTextWidth(kld::rtf::kNarrowText);
+    const double height = b.doc->documentLayout()->documentSize().height();
+    EXPECT_LE(height, kld::rtf::kMaxFlatHeight + 2 * kld::rtf::kMaxBlockHeight);
     EXPECT_TRUE(b.doc->lastBlock().text().endsWith(QString::fromUtf8("w \u2026")));
+}
+
+// A JPEG cut short, or with bytes of no meaning before its end, shows what
+// Qt's own reader makes of it: the rows it holds, the rest as libjpeg fills
+// it in.
+TEST(HelpTextBudget, DamagedJpegShowsWhatQtsReaderShows)
+{
+    for (const std::string& jpeg : {jpegCutShort(), ht::withBytesBeforeTheEnd(ht::baselineJpeg(200, 100), 40)}) {
+        const Built b = build(ht::jpegPicture(jpeg, 3000));
+        QImage shown;
+        for (auto it = b.doc->begin().begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                shown = b.doc->resource(QTextDocument::ImageResource,
+                                        QUrl(it.fragment().charFormat().toImageFormat().name()))
+                            .value<QImage>();
+        QByteArray bytes = QByteArray::fromStdString(jpeg);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "JPEG");
+        const QImage qt = reader.read().convertToFormat(QImage::Format_RGB888);
+        ASSERT_FALSE(qt.isNull());
+        ASSERT_EQ(shown.size(), qt.size());
+        long long differ = 0;
+        for (int y = 0; y < qt.height(); ++y)
+            for (int x = 0; x < qt.width(); ++x) {
+                const QColor a = shown.pixelColor(x, y), c = qt.pixelColor(x, y);
+                differ += std::abs(a.red() - c.red()) > 24 || std::abs(a.green() - c.green()) > 24 ||
+                          std::abs(a.blue() - c.blue()) > 24;
+            }
+        EXPECT_LE(differ, qt.width() * qt.height() / 100);
+        // The top rows are the picture's: red grows to the right.
+        EXPECT_LT(shown.pixelColor(10, 5).red(), 40);
+        EXPECT_GT(shown.pixelColor(190, 5).red(), 215);
+    }
 }
 
 // A long table is laid out as consecutive tables of at most

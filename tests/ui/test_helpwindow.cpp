@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/rtf/rtfqt.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/paths.h"
 #include "platform/vcl/form.h"
@@ -115,6 +116,21 @@ TEST_F(HelpWindow, AreaFillsTheClientAreaAndWrapsLines)
         // Lines wrap at the area's width: nothing to scroll sideways.
         EXPECT_EQ(Form4->RichEdit1->horizontalScrollBar()->maximum(), 0);
     }
+}
+
+// The height of the help text is measured in the narrowest text area; the
+// window cannot be made narrower than that, scroll bar shown.
+TEST_F(HelpWindow, TextAreaNeverNarrowerThanTheHeightIsMeasuredFor)
+{
+    start();
+    showHelp();
+    Form4->resize(100, 300);
+    processEvents();
+    EXPECT_GE(Form4->width(), Form4->minimumWidth());
+    Form4->RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    processEvents();
+    EXPECT_GE(Form4->RichEdit1->viewport()->width(), kld::rtf::kNarrowText);
+    EXPECT_GE(Form4->RichEdit1->document()->textWidth(), kld::rtf::kNarrowText);
 }
 
 TEST_F(HelpWindow, TheUserCanSelectButNotChangeTheText)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -561,6 +562,74 @@ TEST_P(RichEditActivate, OpensThroughTheHookOrNotAtAll)
 
 void PrintTo(const ActivateRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Targets, RichEditActivate, testing::ValuesIn(kActivateRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A page on a dark desktop: rich text keeps its author's colours on a light
+// page, as a word processor shows it; plain text follows the desktop.
+struct PaletteRow {
+    const char* name;
+    const char* bytes;
+    QColor ground;   // most of the text area
+    QColor ink;      // of the letters, at least some of them
+    QColor missing;  // nowhere
+};
+
+void PrintTo(const PaletteRow& r, std::ostream* os) { *os << r.name; }
+
+// Not a grey, so that no edge of black letters on white looks like it.
+const QColor kDarkGround(48, 20, 40);
+const QColor kLightText(235, 235, 235);
+
+const PaletteRow kPaletteRows[] = {
+    // The shipped help's navy headings, and text without a colour of its own.
+    {"NavyHeading", R"({\rtf1{\colortbl;\red0\green0\blue128;}\fs40\cf1 Überschrift\par\fs24\cf0 Text ohne Farbe\par})",
+     Qt::white, QColor(0, 0, 128), kDarkGround},
+    {"RichTextWithoutColours", R"({\rtf1\fs40 Nur Text\par})", Qt::white, Qt::black, kDarkGround},
+    {"PlainText", "Nur Text, ohne Format", kDarkGround, kLightText, Qt::white},
+};
+
+class RichEditPalette : public testing::TestWithParam<PaletteRow> {};
+
+bool near(QColor a, QColor b, int by)
+{
+    return std::abs(a.red() - b.red()) <= by && std::abs(a.green() - b.green()) <= by &&
+           std::abs(a.blue() - b.blue()) <= by;
+}
+
+TEST_P(RichEditPalette, GroundAndTextOnADarkDesktop)
+{
+    const PaletteRow& row = GetParam();
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(group, QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(group, QPalette::WindowText, kLightText);
+        dark.setColor(group, QPalette::Base, kDarkGround);
+        dark.setColor(group, QPalette::Text, kLightText);
+        dark.setColor(group, QPalette::Link, QColor(140, 180, 255));
+    }
+    QApplication::setPalette(dark);
+    {
+        vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, 400, 120);
+        area.LoadFromBytes(row.bytes);
+        const QImage shot = area.viewport()->grab().toImage();
+        long long ground = 0, ink = 0, missing = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                ground += near(c, row.ground, 2);
+                ink += near(c, row.ink, 40);
+                missing += near(c, row.missing, 8);
+            }
+        const long long all = static_cast<long long>(shot.width()) * shot.height();
+        EXPECT_GT(ground, all * 8 / 10);
+        EXPECT_GT(ink, 30) << "the letters in their colour";
+        EXPECT_EQ(missing, 0);
+    }
+    QApplication::setPalette(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RichEditPalette, testing::ValuesIn(kPaletteRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
