@@ -129,13 +129,12 @@ inline std::string lineEnds(std::size_t count)
     return std::string(count, '\n');
 }
 
-// A progressive grey JPEG of width x height in two scans, the DC values and
-// then all AC coefficients at once, whose last scan is then repeated
-// `repeats` times more. Each repetition is a few bytes and is a whole pass
-// over the picture for a decoder, and libjpeg takes it without a warning:
-// a first scan of coefficients that are already whole (Ah = Al = 0) is no
-// bogus progression. The picture is a soft gradient, so the bytes stay few.
-inline std::string progressiveJpegRepeatingLastScan(int width, int height, int repeats)
+// A JPEG of width x height with `components` components in colour space
+// `space`, at `quality`, with libjpeg's scans or the given ones; each sample is
+// fill(x, y, component).
+template <typename Fill>
+std::string encodeJpeg(int width, int height, int components, J_COLOR_SPACE space, int quality,
+                       const jpeg_scan_info* scans, int scanCount, Fill fill)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
@@ -146,21 +145,21 @@ inline std::string progressiveJpegRepeatingLastScan(int width, int height, int r
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 50, TRUE);
-    static const jpeg_scan_info scans[] = {
-        {1, {0, 0, 0, 0}, 0, 0, 0, 0},
-        {1, {0, 0, 0, 0}, 1, 63, 0, 0},
-    };
-    cinfo.scan_info = scans;
-    cinfo.num_scans = 2;
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (scans) {
+        cinfo.scan_info = scans;
+        cinfo.num_scans = scanCount;
+    }
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(components));
     while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
         for (int x = 0; x < width; ++x)
-            row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x + static_cast<int>(cinfo.next_scanline)) / 64 % 256);
+            for (int c = 0; c < components; ++c)
+                row[static_cast<std::size_t>(x * components + c)] = static_cast<JSAMPLE>(fill(x, y, c));
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -168,6 +167,23 @@ inline std::string progressiveJpegRepeatingLastScan(int width, int height, int r
     jpeg_destroy_compress(&cinfo);
     std::string bytes(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
+    return bytes;
+}
+
+// A progressive grey JPEG of width x height in two scans, the DC values and
+// then all AC coefficients at once, whose last scan is then repeated
+// `repeats` times more. Each repetition is a few bytes and is a whole pass
+// over the picture for a decoder, and libjpeg takes it without a warning:
+// a first scan of coefficients that are already whole (Ah = Al = 0) is no
+// bogus progression. The picture is a soft gradient, so the bytes stay few.
+inline std::string progressiveJpegRepeatingLastScan(int width, int height, int repeats)
+{
+    static const jpeg_scan_info scans[] = {
+        {1, {0, 0, 0, 0}, 0, 0, 0, 0},
+        {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+    };
+    const std::string bytes = encodeJpeg(width, height, 1, JCS_GRAYSCALE, 50, scans, 2,
+                                         [](int x, int y, int) { return (x + y) / 64 % 256; });
     // The last scan: from its start of scan marker to the end of image marker.
     const std::size_t sos = bytes.rfind("\xFF\xDA");
     const std::size_t eoi = bytes.size() - 2;
@@ -181,36 +197,9 @@ inline std::string progressiveJpegRepeatingLastScan(int width, int height, int r
 // right and green downwards, so that every row differs.
 inline std::string baselineJpeg(int width, int height)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x) {
-            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(x * 255 / std::max(1, width - 1));
-            row[static_cast<std::size_t>(x) * 3 + 1] =
-                static_cast<JSAMPLE>(static_cast<int>(cinfo.next_scanline) * 255 / std::max(1, height - 1));
-            row[static_cast<std::size_t>(x) * 3 + 2] = 64;
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
+    return encodeJpeg(width, height, 3, JCS_RGB, 90, nullptr, 0, [&](int x, int y, int c) {
+        return c == 0 ? x * 255 / std::max(1, width - 1) : c == 1 ? y * 255 / std::max(1, height - 1) : 64;
+    });
 }
 
 // The JPEG with `count` bytes of no meaning put before its end marker,
