@@ -1271,6 +1271,16 @@ private:
         return true;
     }
 
+    // The picture a run shows, with its key at the size it is shown (an empty
+    // frame one line high when `flat`); nullptr for a picture the document does
+    // not hold or one without a size.
+    const Picture* pictureOf(const Run& r, bool flat, ImageKey& key)
+    {
+        if (static_cast<std::size_t>(r.picture) >= m_d.pictures.size()) return nullptr;
+        const Picture& picture = m_d.pictures[static_cast<std::size_t>(r.picture)];
+        return m_pictures.size(picture, m_dpi, flat, key) ? &picture : nullptr;
+    }
+
     // The runs of paragraph p into the cursor's block and as many further
     // blocks as they need; once the height passes the budget, the rest of
     // them runs on.
@@ -1279,10 +1289,10 @@ private:
         for (std::size_t i = 0; i < p.runs.size(); ++i) {
             const Run& r = p.runs[i];
             if (r.picture >= 0) {
-                if (static_cast<std::size_t>(r.picture) >= m_d.pictures.size()) continue;
-                const Picture& picture = m_d.pictures[static_cast<std::size_t>(r.picture)];
                 ImageKey key;
-                if (!m_pictures.size(picture, m_dpi, false, key)) continue;
+                const Picture* shown = pictureOf(r, false, key);
+                if (!shown) continue;
+                const Picture& picture = *shown;
                 const double bound = lines.picture(key.height, r.format.fontSize);
                 if (!m_meter.within(bound, kMaxHeight)) {
                     goFlat();
@@ -1387,10 +1397,10 @@ private:
         for (std::size_t i = run; i < p.runs.size(); ++i) {
             const Run& r = p.runs[i];
             if (r.picture >= 0) {
-                if (static_cast<std::size_t>(r.picture) >= m_d.pictures.size()) continue;
-                const Picture& picture = m_d.pictures[static_cast<std::size_t>(r.picture)];
                 ImageKey key;
-                if (!m_pictures.size(picture, m_dpi, true, key)) continue;
+                const Picture* shown = pictureOf(r, true, key);
+                if (!shown) continue;
+                const Picture& picture = *shown;
                 const bool put = flatPiece(p, lines, 1, lines.picture(key.height, r.format.fontSize), [&](qsizetype) {
                     m_pictures.add(picture, true, key);
                     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter),
