@@ -446,7 +446,8 @@ double medianMs(int repeats, const std::function<void()>& prepare, const std::fu
 
 // The help window's own load: the focus enters the text area of a new help
 // window for the first time (RichEdit1Enter reads "Update V 1.26.txt" from the
-// working folder and fills the text area). Median of `repeats`.
+// working folder and fills the text area), until the whole text is in; a long
+// text comes in over several turns of the event loop. Median of `repeats`.
 double helpWindowLoadMs(const fs::path& work, const std::string& bytes, int repeats)
 {
     writeAll(work / KldU5::kHelpFile, bytes);
@@ -460,7 +461,10 @@ double helpWindowLoadMs(const fs::path& work, const std::string& bytes, int repe
             window = std::make_unique<TForm4>();
             QApplication::processEvents();
         },
-        [&] { window->RichEdit1Enter(); });
+        [&] {
+            window->RichEdit1Enter();
+            while (window->RichEdit1->Loading()) QApplication::processEvents();
+        });
     if (window->RichEdit1->document()->isEmpty()) throw std::runtime_error("the help window stayed empty");
     window.reset();
     Form4 = nullptr;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -245,12 +246,16 @@ double fontPixels(int halfPoints, double dpi)
 // The most height a line of a paragraph's block can take, which the height
 // bound counts for every character and picture (a line holds at least one):
 // twice its characters' size (room for any font's ascent, descent and
-// leading), or twice a picture's height and that, then as the line spacing
-// makes it. Past the height budget (flat) the paragraph has single lines and
-// characters at most of the default size.
+// leading, a fallback font's too), or twice a picture's height and that,
+// then as the line spacing makes it. A line that holds no character takes
+// the block's own character format, which every block made here has from the
+// document's default font: its height is that font's, as Qt rounds it. Past
+// the height budget (flat) the paragraph has single lines and characters at
+// most of the default size.
 class LineBound {
 public:
-    LineBound(const Paragraph& p, double dpi, bool flat) : m_dpi(dpi), m_flat(flat)
+    LineBound(const Paragraph& p, double dpi, bool flat, double emptyLine)
+        : m_dpi(dpi), m_flat(flat), m_emptyLine(emptyLine)
     {
         if (flat) return;
         switch (p.lineSpacingRule) {
@@ -263,27 +268,46 @@ public:
     }
 
     // A line of characters of the given size, in half-points.
-    double text(int halfPoints) const { return line(0, halfPoints); }
+    double text(int halfPoints) const
+    {
+        const int size = m_flat ? std::min(halfPoints, kDefaultFontSize) : halfPoints;
+        return spaced(2 * fontPixels(size, m_dpi));
+    }
     // A line holding a picture `height` pixels high.
-    double picture(double height, int halfPoints) const { return line(height, halfPoints); }
-    // A block of the paragraph: its spacing and one line.
-    double block() const { return m_spacing + text(kDefaultFontSize); }
+    double picture(double height, int halfPoints) const
+    {
+        const int size = m_flat ? std::min(halfPoints, kDefaultFontSize) : halfPoints;
+        return spaced(2 * (height + fontPixels(size, m_dpi)));
+    }
+    // A block of the paragraph: its spacing and one line that holds no
+    // character yet (the characters count their own lines).
+    double block() const { return m_spacing + spaced(m_emptyLine); }
 
 private:
-    double line(double height, int halfPoints) const
+    // A line of the given height as the paragraph's line spacing makes it.
+    double spaced(double height) const
     {
         if (m_exactly > 0) return m_exactly;
-        const int size = m_flat ? std::min(halfPoints, kDefaultFontSize) : halfPoints;
-        return std::max(2 * (height + fontPixels(size, m_dpi)), m_atLeast) * m_multiple;
+        return std::max(height, m_atLeast) * m_multiple;
     }
 
     double m_dpi;
     bool m_flat;
+    double m_emptyLine;
     double m_multiple = 1;
     double m_atLeast = 0;
     double m_exactly = 0;
     double m_spacing = 0;
 };
+
+// The height of a line that holds no character in the given font, as Qt's
+// layout gives it: ascent and descent each rounded up to whole pixels, and
+// the font's leading; a pixel more for any rounding of its own.
+double emptyLineHeight(const QFont& font)
+{
+    const QFontMetricsF m(font);
+    return std::ceil(m.ascent()) + std::ceil(m.descent()) + std::max(0.0, m.leading()) + 1;
+}
 
 // Where a picture stands in the text and how.
 struct ImageKey {
@@ -706,6 +730,7 @@ public:
             ++m_lines;
             ++m_cost.joinedLines;
             ++m_chars;
+            m_fresh = false;
             m_word = 0;
             return;
         }
@@ -724,6 +749,7 @@ public:
     // The cursor went to another block, which holds nothing yet.
     void moved()
     {
+        m_fresh = true;
         m_lines = 0;
         m_chars = 0;
         m_bound = 0;
@@ -739,8 +765,12 @@ public:
         return std::min<qsizetype>(byChars, static_cast<qsizetype>((kMaxBlockHeight - m_bound) / perChar));
     }
 
+    // The cursor's block got nothing since it was made or entered.
+    bool fresh() const { return m_fresh; }
+
     void added(qsizetype chars, double bound)
     {
+        m_fresh = false;
         m_chars += chars;
         m_bound += bound;
     }
@@ -778,6 +808,7 @@ private:
     BuildCost& m_cost;
     qsizetype m_word = 0;  // letters at the end of the cursor's block since its last space
     int m_lines = 0;
+    bool m_fresh = true;
     qsizetype m_chars = 0;  // in the cursor's block
     double m_bound = 0;     // of the cursor's block's lines
 };
@@ -838,9 +869,28 @@ public:
     // whole, and which the layout does not see before.
     void setUnseen(double height) { m_unseen = height; }
 
+    // Once the height has been measured, Qt's layout follows every addition.
+    // At the end of a step, what was added since the last measurement is
+    // laid out once it comes to kLayoutPart characters, so that no single
+    // layout grows larger than that and a step: a block that was not yet
+    // full is laid out again, which is why this is not done at every step.
+    void settle()
+    {
+        if (m_cost.measurements > 0 && m_doc.characterCount() - m_laidOut >= kLayoutPart) measure();
+    }
+
 private:
     void measure()
     {
+        // What Qt is asked to lay out now: the whole text at the first
+        // measurement, what was added since at every later one.
+        const long long characters = m_doc.characterCount();
+        const long long part = characters - m_laidOut;
+        if (m_cost.measurements == 0)
+            m_cost.firstLayoutPart = part;
+        else
+            m_cost.largestLayoutPart = std::max(m_cost.largestLayoutPart, part);
+        m_laidOut = characters;
         m_cursor.endEditBlock();
         if (m_cost.pictureFrames > 0) drawFrames(m_doc);
         if (m_doc.textWidth() != kNarrowText) m_doc.setTextWidth(kNarrowText);
@@ -864,6 +914,7 @@ private:
     double m_measured = 0;
     double m_pending = 0;
     double m_unseen = 0;
+    long long m_laidOut = 0;  // characters of the document at the last measurement
     // Laid-out height per bound at the last measurement; before the first,
     // a half, so that the layout is first asked when the bounds reach the limit.
     double m_ratio = 0.5;
@@ -1175,24 +1226,112 @@ class Builder {
 public:
     Builder(QTextDocument& doc, const Document& d, double dpi, BuildCost& cost)
         : m_doc(doc), m_d(d), m_dpi(dpi), m_cost(cost), m_cursor(&doc), m_formats(d, dpi), m_pictures(doc, cost),
-          m_blocks(cost), m_meter(doc, m_cursor, cost)
+          m_blocks(cost), m_meter(doc, m_cursor, cost), m_emptyLine(emptyLineHeight(doc.defaultFont()))
     {
         m_cursor.beginEditBlock();
         m_cost.blocks = 1;  // the document's first block
-        m_meter.add(LineBound(Paragraph(), dpi, false).block());
+        m_meter.add(LineBound(Paragraph(), dpi, false, m_emptyLine).block());
     }
 
-    void paragraph(const Paragraph& p)
+    // Puts in the next paragraphs until this step has done its share of
+    // the work (see kStepWork), or the text is all in. False once it is.
+    bool step()
+    {
+        m_stepStart = work();
+        m_stepMeasurements = m_cost.measurements;
+        m_stepPixels = m_cost.decodedPixels;
+        ++m_cost.steps;
+        while (m_next < m_d.paragraphs.size()) {
+            const Paragraph& p = m_d.paragraphs[m_next];
+            const bool done = m_paused ? resume(p) : paragraph(p);
+            m_paused = !done;
+            if (done) ++m_next;
+            // The next paragraph starts a block of its own, unless it runs on
+            // or is joined to the block before.
+            if (m_paused || stepFull(!m_flat && m_cost.blocks < kMaxBlocks)) break;
+        }
+        m_cost.largestStep = std::max(m_cost.largestStep, work() - m_stepStart);
+        if (m_next < m_d.paragraphs.size()) {
+            m_meter.settle();
+            return true;
+        }
+        finish();
+        return false;
+    }
+
+private:
+    // The work done so far, in units of one character put in: a block or a
+    // table cell costs Qt more than a character.
+    long long work() const { return m_chars + 16 * m_cost.blocks + 8 * m_cost.tableCells; }
+
+    // This step has done its share: a picture decoded, or kStepWork units
+    // of work or the height measured, each of which may take a while. Once
+    // the height has been measured, Qt lays out what a step added at its
+    // end; such a step ends where a block does (blockEnds: the next text
+    // goes into a new block), so that no block is laid out twice.
+    bool stepFull(bool blockEnds) const
+    {
+        if (m_cost.decodedPixels != m_stepPixels) return true;
+        if (work() - m_stepStart < kStepWork && m_cost.measurements == m_stepMeasurements) return false;
+        return m_cost.measurements == 0 || blockEnds || m_blocks.fresh();
+    }
+
+    // The cursor's block cannot take another piece of characters of bound
+    // perChar each (with a mark before them in the text that runs on).
+    bool blockFull(double perChar) const
+    {
+        return m_blocks.room(perChar) <= static_cast<qsizetype>(kFlatMark.size());
+    }
+
+    // The next line separator in the run's text from `from` on (-1: none),
+    // looked for once however many steps the text takes.
+    qsizetype nextSeparator(const QString& text, qsizetype from)
+    {
+        if (&text != &m_text || m_separatorFrom < 0 || from < m_separatorFrom ||
+            (m_separatorAt >= 0 && from > m_separatorAt)) {
+            m_separatorAt = text.indexOf(QChar::LineSeparator, from);
+            m_separatorFrom = from;
+        }
+        return m_separatorAt;
+    }
+
+    // Stops the paragraph being put in at run `run`, character `from`, in
+    // the text that runs on or not; the next step goes on from there.
+    bool pause(std::size_t run, qsizetype from, bool flat)
+    {
+        m_pauseRun = run;
+        m_pauseFrom = from;
+        m_pauseFlat = flat;
+        return false;
+    }
+
+    // Goes on with the paragraph where the step before stopped.
+    bool resume(const Paragraph& p)
+    {
+        if (m_pauseFlat) return flatParagraph(p, m_pauseRun, m_pauseFrom, true);
+        return runs(p, LineBound(p, m_dpi, false, m_emptyLine), m_pauseRun, m_pauseFrom);
+    }
+
+    // The run's text, converted once however many steps it takes.
+    const QString& textOf(const Run& r)
+    {
+        if (&r != m_textRun) {
+            m_text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
+            m_textRun = &r;
+            m_separatorFrom = -1;
+        }
+        return m_text;
+    }
+
+    // Puts paragraph p in; false when the step stopped part way.
+    bool paragraph(const Paragraph& p)
     {
         if (m_cut) {
             ++m_cost.flatParagraphs;
             ++m_cost.cutParagraphs;
-            return;
+            return true;
         }
-        if (m_flat) {
-            flatParagraph(p, 0, 0);
-            return;
-        }
+        if (m_flat) return flatParagraph(p, 0, 0);
         const bool inTable = !m_d.plainText && p.table >= 0 && static_cast<std::size_t>(p.table) < m_d.tables.size() &&
                              !m_d.tables[static_cast<std::size_t>(p.table)].rows.empty();
         if (m_table && (!inTable || p.table != m_table->index())) {
@@ -1203,11 +1342,10 @@ public:
         if (inTable && !m_table)
             m_table = std::make_unique<TableFiller>(m_d.tables[static_cast<std::size_t>(p.table)], p.table, m_dpi, m_cost,
                                                     m_blocks, m_meter);
-        const LineBound lines(p, m_dpi, false);
+        const LineBound lines(p, m_dpi, false, m_emptyLine);
         if (!m_meter.within(lines.block() + (m_table ? m_table->entering(p) : 0), kMaxHeight)) {
             goFlat();
-            flatParagraph(p, 0, 0);
-            return;
+            return flatParagraph(p, 0, 0);
         }
         const QTextBlockFormat& block = m_formats.block(p, false);
         m_paragraphBlock = block;
@@ -1216,7 +1354,7 @@ public:
         else
             startBlock(m_cursor, m_blockFree, m_blocks, block);
         addBound(lines.block());
-        runs(p, lines);
+        return runs(p, lines, 0, 0);
     }
 
     void finish()
@@ -1228,7 +1366,6 @@ public:
         m_cursor.endEditBlock();
     }
 
-private:
     // Counts the bound of what went in: in a table cell only as far as it
     // makes its row taller, as the cells of a row stand side by side.
     void addBound(double bound) { m_meter.add(m_table ? m_table->taller(bound) : bound); }
@@ -1257,7 +1394,7 @@ private:
         format.setTextIndent(0);
         m_cursor.insertBlock(format, QTextCharFormat());
         m_blocks.made(1);
-        addBound(LineBound(Paragraph(), m_dpi, false).block());
+        addBound(LineBound(Paragraph(), m_dpi, false, m_emptyLine).block());
     }
 
     // A table row that would hold more than kMaxRowChars with `chars` more
@@ -1281,14 +1418,16 @@ private:
         return m_pictures.size(picture, m_dpi, flat, key) ? &picture : nullptr;
     }
 
-    // The runs of paragraph p into the cursor's block and as many further
-    // blocks as they need; once the height passes the budget, the rest of
-    // them runs on.
-    void runs(const Paragraph& p, const LineBound& lines)
+    // The runs of paragraph p, from run `run` and its character `start` on,
+    // into the cursor's block and as many further blocks as they need; once
+    // the height passes the budget, the rest of them runs on. False when the
+    // step stopped part way.
+    bool runs(const Paragraph& p, const LineBound& lines, std::size_t run, qsizetype start)
     {
-        for (std::size_t i = 0; i < p.runs.size(); ++i) {
+        for (std::size_t i = run; i < p.runs.size(); ++i) {
             const Run& r = p.runs[i];
             if (r.picture >= 0) {
+                if (stepFull(false)) return pause(i, 0, false);
                 ImageKey key;
                 const Picture* shown = pictureOf(r, false, key);
                 if (!shown) continue;
@@ -1296,8 +1435,7 @@ private:
                 const double bound = lines.picture(key.height, r.format.fontSize);
                 if (!m_meter.within(bound, kMaxHeight)) {
                     goFlat();
-                    flatParagraph(p, i, 0);
-                    return;
+                    return flatParagraph(p, i, 0);
                 }
                 makeRoom(1);
                 if (m_blocks.room(bound) < 1) continueBlock();
@@ -1311,12 +1449,14 @@ private:
                 }
                 m_blocks.added(1, bound);
                 addBound(bound);
+                ++m_chars;
                 if (m_table) m_table->added(1);
                 continue;
             }
-            const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
+            const QString& text = textOf(r);
             const double perChar = lines.text(r.format.fontSize);
-            for (qsizetype from = 0; from < text.size();) {
+            for (qsizetype from = i == run ? start : 0; from < text.size();) {
+                if (stepFull(blockFull(perChar))) return pause(i, from, false);
                 // Near the budget in smaller pieces, so that the text runs on
                 // from the line where the laid-out height passes it.
                 qsizetype n = pieceLength(text, from, std::min(m_blocks.room(perChar), m_meter.room(perChar, kMaxHeight)));
@@ -1328,17 +1468,18 @@ private:
                 const double bound = static_cast<double>(n) * perChar;
                 if (!m_meter.within(bound, kMaxHeight)) {
                     goFlat();
-                    flatParagraph(p, i, from);
-                    return;
+                    return flatParagraph(p, i, from);
                 }
                 if (makeRoom(n)) continue;
                 m_cursor.insertText(text.mid(from, n), m_formats.chars(r.format));
                 m_blocks.addedText(text, from, n, bound);
                 addBound(bound);
+                m_chars += n;
                 if (m_table) m_table->added(n);
                 from += n;
             }
         }
+        return true;
     }
 
     // A new block of text that runs on, in p's block format without spacing.
@@ -1375,6 +1516,7 @@ private:
         }
         m_markPending = false;
         insert(n);
+        m_chars += n + (markNow ? markSize : 0);
         m_blocks.added(n + (markNow ? markSize : 0), bound);
         m_meter.add(bound);
         return true;
@@ -1385,18 +1527,21 @@ private:
     // line breaks after a mark when a paragraph or line ended before it, so
     // that empty paragraphs and lines in a row leave a single mark; a new
     // block whenever the one before is full. Past kMaxFlatHeight the rest
-    // is left out.
-    void flatParagraph(const Paragraph& p, std::size_t run, qsizetype start)
+    // is left out. resumed: the step before stopped in this paragraph. False
+    // when this step stops part way.
+    bool flatParagraph(const Paragraph& p, std::size_t run, qsizetype start, bool resumed = false)
     {
-        ++m_cost.flatParagraphs;
-        const LineBound lines(p, m_dpi, true);
+        if (!resumed) ++m_cost.flatParagraphs;
+        const LineBound lines(p, m_dpi, true, m_emptyLine);
         const auto cut = [&] {
             m_cut = true;
             ++m_cost.cutParagraphs;
+            return true;
         };
         for (std::size_t i = run; i < p.runs.size(); ++i) {
             const Run& r = p.runs[i];
             if (r.picture >= 0) {
+                if (stepFull(false)) return pause(i, 0, true);
                 ImageKey key;
                 const Picture* shown = pictureOf(r, true, key);
                 if (!shown) continue;
@@ -1409,13 +1554,14 @@ private:
                 if (!put) return cut();
                 continue;
             }
-            const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
+            const QString& text = textOf(r);
             const double perChar = lines.text(r.format.fontSize);
             const QTextCharFormat& format = m_formats.chars(r.format, true);
             for (qsizetype from = i == run ? start : 0; from < text.size();) {
-                const qsizetype at = text.indexOf(QChar::LineSeparator, from);
+                const qsizetype at = nextSeparator(text, from);
                 const qsizetype end = at < 0 ? text.size() : at;
                 while (from < end) {
+                    if (stepFull(blockFull(perChar))) return pause(i, from, true);
                     const qsizetype room = std::min(m_blocks.room(perChar) - kFlatMark.size(),
                                                     m_meter.room(perChar, kMaxFlatHeight));
                     qsizetype n = std::max<qsizetype>(1, pieceLength(text.left(end), from, room));
@@ -1433,6 +1579,7 @@ private:
             }
         }
         m_markPending = m_flatOpen;
+        return true;
     }
 
     QTextDocument& m_doc;
@@ -1454,29 +1601,91 @@ private:
     bool m_flatOpen = false;     // a block of the text that runs on is open
     bool m_markPending = false;  // a paragraph or line ended since its last text
     QTextBlockFormat m_paragraphBlock;  // of the paragraph being put in
+    double m_emptyLine;  // height of a line without characters (see LineBound)
+    // Where the steps stand: the next paragraph, and in it where the step
+    // before stopped (m_paused).
+    std::size_t m_next = 0;
+    bool m_paused = false;
+    std::size_t m_pauseRun = 0;
+    qsizetype m_pauseFrom = 0;
+    bool m_pauseFlat = false;
+    long long m_chars = 0;  // characters put in
+    // The work, measurements and decoded pixels when this step began.
+    long long m_stepStart = 0;
+    int m_stepMeasurements = 0;
+    long long m_stepPixels = 0;
+    // The text of the run being put in (see textOf).
+    const Run* m_textRun = nullptr;
+    QString m_text;
+    // The next line separator in it at or after m_separatorFrom (-1: none;
+    // m_separatorFrom -1: not looked for).
+    qsizetype m_separatorFrom = -1;
+    qsizetype m_separatorAt = -1;
 };
 
 } // namespace
 
+class DocumentBuilder::Impl {
+public:
+    Impl(QTextDocument& doc, const Document& d, double dpi) : m_doc(doc), m_undo(prepare(doc))
+    {
+        m_builder = std::make_unique<Builder>(doc, d, dpi, m_cost);
+    }
+
+    bool step()
+    {
+        if (!m_builder) return false;
+        if (m_builder->step()) return true;
+        m_builder.reset();
+        m_doc.setUndoRedoEnabled(m_undo);
+        if (m_cost.pictureFrames > 0) drawFrames(m_doc);
+        return false;
+    }
+
+    bool done() const { return !m_builder; }
+    const BuildCost& cost() const { return m_cost; }
+
+private:
+    // Empties the document for the text, without an undo history; returns
+    // whether it had one.
+    static bool prepare(QTextDocument& doc)
+    {
+        const bool undo = doc.isUndoRedoEnabled();
+        doc.setUndoRedoEnabled(false);
+        doc.clear();
+        // Lines wrap as in the text area, which the height is measured for:
+        // at word boundaries, and a word longer than the line wherever it ends.
+        QTextOption wrap = doc.defaultTextOption();
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        doc.setDefaultTextOption(wrap);
+        return undo;
+    }
+
+    QTextDocument& m_doc;
+    bool m_undo;
+    BuildCost m_cost;
+    std::unique_ptr<Builder> m_builder;
+};
+
+DocumentBuilder::DocumentBuilder(QTextDocument& doc, const Document& d, double dpi)
+    : m_impl(std::make_unique<Impl>(doc, d, dpi))
+{
+}
+
+DocumentBuilder::~DocumentBuilder() = default;
+
+bool DocumentBuilder::step() { return m_impl->step(); }
+
+bool DocumentBuilder::done() const { return m_impl->done(); }
+
+const BuildCost& DocumentBuilder::cost() const { return m_impl->cost(); }
+
 BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi)
 {
-    BuildCost cost;
-    const bool undo = doc.isUndoRedoEnabled();
-    doc.setUndoRedoEnabled(false);
-    doc.clear();
-    // Lines wrap as in the text area, which the height is measured for: at
-    // word boundaries, and a word longer than the line wherever it ends.
-    QTextOption wrap = doc.defaultTextOption();
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    doc.setDefaultTextOption(wrap);
-    {
-        Builder builder(doc, d, dpi, cost);
-        for (const Paragraph& p : d.paragraphs) builder.paragraph(p);
-        builder.finish();
+    DocumentBuilder builder(doc, d, dpi);
+    while (builder.step()) {
     }
-    doc.setUndoRedoEnabled(undo);
-    if (cost.pictureFrames > 0) drawFrames(doc);
-    return cost;
+    return builder.cost();
 }
 
 BuildCost fillDocument(QTextDocument& doc, const Document& d)

@@ -1,6 +1,7 @@
 #pragma once
 // Puts a read help text into a QTextDocument for the help window's text area.
 #include <cstddef>
+#include <memory>
 
 #include "platform/rtf/rtfreader.h"
 
@@ -117,7 +118,24 @@ struct BuildCost {
     int measurements = 0;         // times the height was taken from Qt's layout while building
     long long flatParagraphs = 0; // paragraphs past the height budget (cut ones too)
     long long cutParagraphs = 0;  // paragraphs left out past kMaxFlatHeight
+    int steps = 0;                // steps the text was put in by (see DocumentBuilder)
+    long long largestStep = 0;    // the most work one step did, in units of kStepWork
+    // Characters of the document that Qt's layout was asked to lay out: at
+    // the first measurement of the height (all that was in by then), and the
+    // most at any later one (what was added since the one before).
+    long long firstLayoutPart = 0;
+    long long largestLayoutPart = 0;
 };
+
+// The work one step of building a document does, counted in characters put
+// in; a block counts as 16 characters and a table cell as 8, for what Qt
+// spends on each. A step ends once it has done this much, and also after a
+// picture was decoded or the height measured. Once the height has been
+// measured, Qt lays out what the steps added at the end of the step that
+// brings it to kLayoutPart characters, or sooner when the height budget
+// asks for it.
+inline constexpr long long kStepWork = 32 * 1024;
+inline constexpr long long kLayoutPart = 4 * kStepWork;
 
 // The colours of a page of rich text: dark text on white, links in blue, as
 // a word processor shows a document whatever the desktop's theme. Only these
@@ -134,5 +152,27 @@ QPalette pagePalette();
 // shows in doc's default font. Leaves doc's undo history empty.
 BuildCost fillDocument(QTextDocument& doc, const Document& d, double dpi);
 BuildCost fillDocument(QTextDocument& doc, const Document& d);
+
+// Builds the document as fillDocument does, in steps, so that a window can
+// go on handling its events between them: each step does at most about
+// kStepWork of work (one piece of text, a picture or a table part more).
+// doc and d must outlive the builder; doc is not to be changed meanwhile.
+class DocumentBuilder {
+public:
+    DocumentBuilder(QTextDocument& doc, const Document& d, double dpi);
+    ~DocumentBuilder();
+    DocumentBuilder(const DocumentBuilder&) = delete;
+    DocumentBuilder& operator=(const DocumentBuilder&) = delete;
+
+    // Puts in the next part of the text. False once all of it is in, and
+    // the document is whole.
+    bool step();
+    bool done() const;
+    const BuildCost& cost() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 } // namespace kld::rtf

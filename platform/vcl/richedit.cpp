@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimerEvent>
 
 #include "platform/rtf/rtfqt.h"
 #include "platform/rtf/rtfreader.h"
@@ -85,27 +86,82 @@ TRichEdit::TRichEdit(QWidget* parent, const char* name, int left, int top, int w
     setUndoRedoEnabled(false);
 }
 
+struct TRichEdit::Load {
+    kld::rtf::Document text;
+    // The document is this element's child until it is shown; a load that
+    // ends before deletes it.
+    std::unique_ptr<QTextDocument> doc;
+    // Declared last, so that it goes before what it refers to.
+    std::unique_ptr<kld::rtf::DocumentBuilder> builder;
+};
+
+TRichEdit::~TRichEdit() = default;
+
 void TRichEdit::LoadFromBytes(std::string_view bytes)
 {
+    // A load still under way gives way to the new one.
+    m_loadTimer.stop();
+    const bool wasLoading = Loading();
+    m_load = std::make_unique<Load>();
     // The text is put together in a document of its own, which has no layout
     // yet, and is then laid out once: keeping a layout up to date while a long
     // text comes in costs several times as much.
-    auto* doc = new QTextDocument(this);
-    doc->setUndoRedoEnabled(false);
+    m_load->doc = std::make_unique<QTextDocument>(this);
+    m_load->doc->setUndoRedoEnabled(false);
     // A plain text gets no character formats and so shows in the document's
     // default font, the element's own.
-    doc->setDefaultFont(font());
-    const kld::rtf::Document text = kld::rtf::read(bytes);
-    kld::rtf::fillDocument(*doc, text);
+    m_load->doc->setDefaultFont(font());
+    m_load->text = kld::rtf::read(bytes);
+    m_load->builder = std::make_unique<kld::rtf::DocumentBuilder>(*m_load->doc, m_load->text, kld::rtf::screenDpi());
+    if (!m_load->builder->step()) {
+        if (wasLoading) viewport()->setCursor(m_cursorBefore);
+        ShowLoaded();
+        return;
+    }
+    // The rest comes in one step per turn of the event loop; meanwhile the
+    // pointer shows that the text area is busy.
+    if (!wasLoading) {
+        m_cursorBefore = viewport()->cursor();
+        viewport()->setCursor(Qt::BusyCursor);
+    }
+    m_loadTimer.start(0, this);
+}
+
+void TRichEdit::FinishLoading()
+{
+    if (!m_load) return;
+    while (m_load->builder->step()) {
+    }
+    m_loadTimer.stop();
+    viewport()->setCursor(m_cursorBefore);
+    ShowLoaded();
+}
+
+void TRichEdit::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_loadTimer.timerId()) {
+        QTextEdit::timerEvent(event);
+        return;
+    }
+    if (!m_load) {
+        m_loadTimer.stop();
+        return;
+    }
+    if (!m_load->builder->step()) FinishLoading();
+}
+
+void TRichEdit::ShowLoaded()
+{
+    const std::unique_ptr<Load> load = std::move(m_load);
     // Rich text keeps its author's colours on the ground they were meant
     // for: a light page, as a word processor shows a document whatever the
     // desktop's theme. Plain text follows the desktop's palette.
-    setPalette(text.plainText ? QPalette() : kld::rtf::pagePalette());
+    setPalette(load->text.plainText ? QPalette() : kld::rtf::pagePalette());
     // The first document is the text control's own, which the control deletes
     // when it gets another; a document loaded before is this element's.
     QTextDocument* old = document();
     const bool loadedBefore = old && old->parent() == this;
-    setDocument(doc);
+    setDocument(load->doc.release());
     if (loadedBefore) delete old;
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(0);

@@ -1,11 +1,14 @@
 #pragma once
 // A read-only rich-text box: shows a help text with its formatting; the user can
 // scroll, select and copy, but not change it.
+#include <QBasicTimer>
+#include <QCursor>
 #include <QPoint>
 #include <QString>
 #include <QTextEdit>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace vcl {
@@ -14,10 +17,22 @@ class TRichEdit : public QTextEdit {
     Q_OBJECT
 public:
     TRichEdit(QWidget* parent, const char* name, int left, int top, int width, int height);
+    ~TRichEdit() override;
 
     // Replaces the whole content with a help text: rich text (RTF) when the bytes
     // start with "{\rtf", otherwise plain text shown in the element's own font.
+    // The text is read at once and put into a document of its own in steps
+    // (kld::rtf::DocumentBuilder), one per turn of the event loop, so that
+    // the window stays responsive while a long text comes in; the content
+    // before stays on show until the new one is whole. A short text is whole
+    // on return.
     void LoadFromBytes(std::string_view bytes);
+
+    // True while a text given to LoadFromBytes is still being put in.
+    bool Loading() const { return static_cast<bool>(m_load); }
+
+    // Puts the rest of the text being loaded in at once and shows it.
+    void FinishLoading();
 
     // Runs when the focus enters the box from elsewhere in its window, that is when
     // the box becomes the window's focused element. Getting the focus back because
@@ -35,12 +50,23 @@ public:
     static void SetLinkOpener(LinkOpener opener);
 
 protected:
+    void timerEvent(QTimerEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A text being put in: what was read, the document it goes into, and the
+    // builder that puts it in, step by step.
+    struct Load;
+    // Shows the document of a whole load in place of the content before.
+    void ShowLoaded();
+
+    std::unique_ptr<Load> m_load;
+    QBasicTimer m_loadTimer;
+    QCursor m_cursorBefore;  // the text area's pointer before the load showed it busy
+
     // The link under the mouse when the left button went down.
     QString m_pressedLink;
     QPoint m_pressedAt;

@@ -15,6 +15,7 @@
 #include <QTextImageFormat>
 #include <QStringList>
 #include <QTextTable>
+#include <QTimer>
 #include <QUrl>
 #include <cstdint>
 #include <fstream>
@@ -75,6 +76,10 @@ std::string atSizes(const std::string& png, int count)
                " " + ht::hex(png) + "}";
     return out + "}";
 }
+
+// The work of building a document as a step counts it: its characters,
+// blocks and table cells.
+long long work(const BuildCost& cost) { return cost.blocks * 16 + cost.tableCells * 8; }
 
 struct Built {
     std::unique_ptr<QTextDocument> doc = std::make_unique<QTextDocument>();
@@ -271,8 +276,14 @@ const BudgetCase kCases[] = {
      {1, 200}, false, false, true},
     // Rows past the cell budget, and so many of them that past the block
     // budget they go on as lines of the block before.
+    // Each of these rows is an empty line, counted at the height of the
+    // document's font: their bound stays within the height budget.
     {"RowsPastTheBlockBudget", [] { return ht::raggedTable(63, 70000); }, kld::rtf::kMaxTableCells, 1 + 400,
-     70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, {}, 0, 0, {}, false, true, true},
+     70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, {}, 0, 0, {}, false, true, false},
+    // Empty paragraphs take the document's font whatever size their
+    // characters would have: their lines stay within the bound of it.
+    {"EmptyParagraphsOfLargeCharacters", [] { return rtf("\\fs3276 " + ht::repeat("\\par ", 40000)); },
+     0, 0, 0, 0, {}},
 };
 
 class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
@@ -298,6 +309,15 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     EXPECT_LE(b.cost.tableCells, kld::rtf::kMaxTableCells);
     EXPECT_LE(b.cost.decodedPixels, kld::rtf::kMaxDecodedPixels);
     EXPECT_EQ(b.cost.blocks, b.doc->blockCount());
+    // Put in by steps of bounded work: a step goes past kStepWork by at
+    // most one piece of text with its block, or one laid-out table part of
+    // the widest rows (a block per cell).
+    constexpr long long kWidestPart = kld::rtf::kMaxRowsPerTable * 63LL * (16 + 8);
+    EXPECT_LE(b.cost.largestStep, kld::rtf::kStepWork + std::max<long long>(kld::rtf::kMaxBlockChars + 2 * 16, kWidestPart));
+    EXPECT_GE(b.cost.steps, work(b.cost) / (kld::rtf::kStepWork + kWidestPart));
+    // Once measured, Qt lays out no more at a time than a layout part and
+    // the step that completed it.
+    EXPECT_LE(b.cost.largestLayoutPart, kld::rtf::kLayoutPart + kld::rtf::kStepWork + kld::rtf::kMaxBlockChars);
     // No block holds more than its share: characters, and lines the reader
     // and the builder joined. Past the block budget a new block starts
     // only when the one before is full.
@@ -590,11 +610,62 @@ TEST(HelpTextBudget, TextAreaLaysOutTheFrameAndKeepsItsFont)
     // Spacing that would carry the text past the end of Qt's one page is cut
     // off by the height budget: the text area lays it out to its last line.
     area.LoadFromBytes(ht::spacing(3945, 31680));
+    while (area.Loading()) QCoreApplication::processEvents();
     doc = area.document();
     const QRectF last = doc->documentLayout()->blockBoundingRect(doc->lastBlock());
     EXPECT_TRUE(doc->lastBlock().text().endsWith(QString::fromUtf8("x \u00B6 x")));
     EXPECT_GT(last.bottom(), kld::rtf::kMaxHeight / 2);
     EXPECT_LT(last.bottom(), 8'388'607 / 2.0);
+}
+
+// A long text comes in one step per turn of the event loop: the window
+// handles its other events in between, shows the text before until the new
+// one is whole, and a text loaded meanwhile takes the place of the first.
+TEST(HelpTextBudget, LongTextComesInWhileTheWindowGoesOnWorking)
+{
+    vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, 477, 450);
+    area.LoadFromBytes("erst einfach");
+    EXPECT_FALSE(area.Loading());
+    EXPECT_EQ(area.toPlainText(), "erst einfach");
+
+    // 2 MB in one line of words.
+    const std::string line = ht::repeat("Die Werte des Helden werden neu berechnet. ", 2'000'000 / 43);
+    area.LoadFromBytes(line);
+    ASSERT_TRUE(area.Loading());
+    EXPECT_EQ(area.toPlainText(), "erst einfach");
+    EXPECT_EQ(area.viewport()->cursor().shape(), Qt::BusyCursor);
+    int otherEvents = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&] { ++otherEvents; });
+    other.start(0);
+    int turns = 0;
+    while (area.Loading()) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    other.stop();
+    // Built stepwise, as fillDocument builds it, with the other timer's
+    // events handled between the steps.
+    QTextDocument whole;
+    whole.setDefaultFont(area.font());
+    const BuildCost cost = kld::rtf::fillDocument(whole, kld::rtf::read(line));
+    EXPECT_GT(cost.steps, 20);
+    EXPECT_GE(turns, cost.steps - 1);
+    EXPECT_GE(otherEvents, cost.steps - 1);
+    EXPECT_EQ(area.toPlainText(), whole.toPlainText());
+    EXPECT_TRUE(area.toPlainText().startsWith("Die Werte des Helden"));
+    EXPECT_NE(area.viewport()->cursor().shape(), Qt::BusyCursor);
+
+    // A text loaded while another is still coming in replaces it at once,
+    // and nothing of the first follows.
+    area.LoadFromBytes(line);
+    ASSERT_TRUE(area.Loading());
+    area.LoadFromBytes("zweit");
+    EXPECT_FALSE(area.Loading());
+    EXPECT_EQ(area.toPlainText(), "zweit");
+    EXPECT_NE(area.viewport()->cursor().shape(), Qt::BusyCursor);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(area.toPlainText(), "zweit");
 }
 
 } // namespace
