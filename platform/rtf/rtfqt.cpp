@@ -1264,14 +1264,15 @@ private:
     // table cell costs Qt more than a character.
     long long work() const { return m_chars + 16 * m_cost.blocks + 8 * m_cost.tableCells; }
 
-    // This step has done its share: a picture decoded, or kStepWork units
-    // of work or the height measured, each of which may take a while. Once
+    // This step has done its share: kStepPixels of pictures decoded, or
+    // kStepWork units of work or the height measured, each of which may
+    // take a while. Once
     // the height has been measured, Qt lays out what a step added at its
     // end; such a step ends where a block does (blockEnds: the next text
     // goes into a new block), so that no block is laid out twice.
     bool stepFull(bool blockEnds) const
     {
-        if (m_cost.decodedPixels != m_stepPixels) return true;
+        if (m_cost.decodedPixels - m_stepPixels >= kStepPixels) return true;
         if (work() - m_stepStart < kStepWork && m_cost.measurements == m_stepMeasurements) return false;
         return m_cost.measurements == 0 || blockEnds || m_blocks.fresh();
     }

@@ -129,13 +129,15 @@ struct BuildCost {
 
 // The work one step of building a document does, counted in characters put
 // in; a block counts as 16 characters and a table cell as 8, for what Qt
-// spends on each. A step ends once it has done this much, and also after a
-// picture was decoded or the height measured. Once the height has been
+// spends on each. A step ends once it has done this much, and also after
+// the height was measured or kStepPixels picture pixels decoded (a larger
+// picture is decoded in one step). Once the height has been
 // measured, Qt lays out what the steps added at the end of the step that
 // brings it to kLayoutPart characters, or sooner when the height budget
 // asks for it.
 inline constexpr long long kStepWork = 32 * 1024;
 inline constexpr long long kLayoutPart = 4 * kStepWork;
+inline constexpr long long kStepPixels = 1'000'000;
 
 // The colours of a page of rich text: dark text on white, links in blue, as
 // a word processor shows a document whatever the desktop's theme. Only these
