@@ -9,6 +9,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimerEvent>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
 
 #include "platform/rtf/rtfqt.h"
 #include "platform/rtf/rtfreader.h"
@@ -86,7 +90,22 @@ TRichEdit::TRichEdit(QWidget* parent, const char* name, int left, int top, int w
     setUndoRedoEnabled(false);
 }
 
+namespace {
+
+// A help text longer than this is read on a thread of its own, so that the
+// window goes on working meanwhile (reading takes some 12 ns a byte); a
+// shorter one is read at once.
+constexpr std::size_t kReadAtOnce = 256 * 1024;
+
+// How often a load that waits for its text to be read looks whether it is.
+constexpr int kReadPollMs = 10;
+
+} // namespace
+
 struct TRichEdit::Load {
+    // While a long text is being read: its reading. The thread owns a copy
+    // of the bytes, and nothing of this element, so a load may end first.
+    std::future<kld::rtf::Document> reading;
     kld::rtf::Document text;
     // The document is this element's child until it is shown; a load that
     // ends before deletes it.
@@ -111,12 +130,19 @@ void TRichEdit::LoadFromBytes(std::string_view bytes)
     // A plain text gets no character formats and so shows in the document's
     // default font, the element's own.
     m_load->doc->setDefaultFont(font());
-    m_load->text = kld::rtf::read(bytes);
-    m_load->builder = std::make_unique<kld::rtf::DocumentBuilder>(*m_load->doc, m_load->text, kld::rtf::screenDpi());
-    if (!m_load->builder->step()) {
-        if (wasLoading) viewport()->setCursor(m_cursorBefore);
-        ShowLoaded();
-        return;
+    if (bytes.size() <= kReadAtOnce) {
+        m_load->text = kld::rtf::read(bytes);
+        StartBuilding();
+        if (!m_load->builder->step()) {
+            if (wasLoading) viewport()->setCursor(m_cursorBefore);
+            ShowLoaded();
+            return;
+        }
+    } else {
+        std::packaged_task<kld::rtf::Document()> read(
+            [text = std::string(bytes)] { return kld::rtf::read(text); });
+        m_load->reading = read.get_future();
+        std::thread(std::move(read)).detach();
     }
     // The rest comes in one step per turn of the event loop; meanwhile the
     // pointer shows that the text area is busy.
@@ -124,12 +150,19 @@ void TRichEdit::LoadFromBytes(std::string_view bytes)
         m_cursorBefore = viewport()->cursor();
         viewport()->setCursor(Qt::BusyCursor);
     }
-    m_loadTimer.start(0, this);
+    m_loadTimer.start(m_load->builder ? 0 : kReadPollMs, this);
+}
+
+void TRichEdit::StartBuilding()
+{
+    if (m_load->reading.valid()) m_load->text = m_load->reading.get();
+    m_load->builder = std::make_unique<kld::rtf::DocumentBuilder>(*m_load->doc, m_load->text, kld::rtf::screenDpi());
 }
 
 void TRichEdit::FinishLoading()
 {
     if (!m_load) return;
+    if (!m_load->builder) StartBuilding();
     while (m_load->builder->step()) {
     }
     m_loadTimer.stop();
@@ -146,6 +179,12 @@ void TRichEdit::timerEvent(QTimerEvent* event)
     if (!m_load) {
         m_loadTimer.stop();
         return;
+    }
+    if (!m_load->builder) {
+        // Still being read: looked at again a little later.
+        if (m_load->reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        StartBuilding();
+        m_loadTimer.start(0, this);
     }
     if (!m_load->builder->step()) FinishLoading();
 }

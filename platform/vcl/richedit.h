@@ -21,11 +21,11 @@ public:
 
     // Replaces the whole content with a help text: rich text (RTF) when the bytes
     // start with "{\rtf", otherwise plain text shown in the element's own font.
-    // The text is read at once and put into a document of its own in steps
-    // (kld::rtf::DocumentBuilder), one per turn of the event loop, so that
-    // the window stays responsive while a long text comes in; the content
-    // before stays on show until the new one is whole. A short text is whole
-    // on return.
+    // A long text is read on a thread of its own and put into a document of
+    // its own in steps (kld::rtf::DocumentBuilder), one per turn of the event
+    // loop, so that the window stays responsive while it comes in; the
+    // content before stays on show until the new one is whole. A short text
+    // is whole on return.
     void LoadFromBytes(std::string_view bytes);
 
     // True while a text given to LoadFromBytes is still being put in.
@@ -60,6 +60,9 @@ private:
     // A text being put in: what was read, the document it goes into, and the
     // builder that puts it in, step by step.
     struct Load;
+    // Makes the builder of a load once its text is read, waiting for the
+    // reading where it still runs.
+    void StartBuilding();
     // Shows the document of a whole load in place of the content before.
     void ShowLoaded();
 

@@ -666,6 +666,17 @@ TEST(HelpTextBudget, LongTextComesInWhileTheWindowGoesOnWorking)
     EXPECT_NE(area.viewport()->cursor().shape(), Qt::BusyCursor);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(area.toPlainText(), "zweit");
+
+    // Asked for the whole text at once, it waits for the reading and the
+    // steps; a text area that goes while its text is read leaves the reading
+    // to finish on its own.
+    area.LoadFromBytes(line);
+    area.FinishLoading();
+    EXPECT_FALSE(area.Loading());
+    EXPECT_EQ(area.toPlainText(), whole.toPlainText());
+    auto* gone = new vcl::TRichEdit(nullptr, "RichEdit1", 0, 0, 477, 450);
+    gone->LoadFromBytes(line);
+    delete gone;
 }
 
 } // namespace
