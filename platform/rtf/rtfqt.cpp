@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -843,9 +844,47 @@ public:
     // alone could carry the height more than kMaxBlockHeight past it.
     bool within(double bound, double limit)
     {
-        const double added = m_pending + bound;
-        if (m_measured + 2 * added * m_ratio > limit || m_measured + added > limit + kMaxBlockHeight) measure();
+        if (dueFor(bound, limit)) measure();
         return m_measured <= limit;
+    }
+
+    // True when within() would measure the height for the first time: the
+    // whole text so far is then laid out first, in parts (see layOutPart),
+    // and the caller waits for that before it asks within().
+    bool mustWait(double bound, double limit)
+    {
+        if (m_cost.measurements > 0 || !dueFor(bound, limit)) return false;
+        if (!m_layingOut) {
+            m_layingOut = true;
+            m_cursor.endEditBlock();
+            if (m_cost.pictureFrames > 0) drawFrames(m_doc);
+            // Qt's layout lays out in steps of its own on a timer, which grow
+            // to 200,000 characters: held back while the builder lays out.
+            m_doc.documentLayout()->installEventFilter(&m_timers);
+            m_doc.setTextWidth(kNarrowText);
+            m_frontier = 0;
+        }
+        return true;
+    }
+
+    // The first layout of the text so far is under way.
+    bool layingOut() const { return m_layingOut; }
+
+    // Lays out the next kLayoutPart characters of the text so far; the last
+    // part gives the first measurement.
+    void layOutPart()
+    {
+        const long long characters = m_doc.characterCount();
+        const long long from = m_frontier;
+        m_frontier = std::min(characters, m_frontier + kLayoutPart);
+        if (m_frontier < characters) {
+            m_doc.documentLayout()->blockBoundingRect(m_doc.findBlock(static_cast<int>(m_frontier)));
+            m_cost.largestLayoutPart = std::max(m_cost.largestLayoutPart, m_frontier - from);
+            return;
+        }
+        m_layingOut = false;
+        m_cursor.beginEditBlock();
+        measure(m_frontier - from);
     }
 
     // Characters of bound `perChar` each for the next piece before `limit`:
@@ -879,17 +918,35 @@ public:
         if (m_cost.measurements > 0 && m_doc.characterCount() - m_laidOut >= kLayoutPart) measure();
     }
 
+    // The builder is done: Qt's layout goes on in its own steps again.
+    void done() { m_doc.documentLayout()->removeEventFilter(&m_timers); }
+
 private:
-    void measure()
+    // Eats the timer events of the document's layout.
+    class HoldTimers : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+    };
+
+    // The height should be measured before something of the given bound is
+    // added: when what was added since the last measurement, at the ratio of
+    // laid-out height to bound seen so far, might come within half of it to
+    // the limit, and in any case before the bounds alone could carry the
+    // height more than kMaxBlockHeight past it.
+    bool dueFor(double bound, double limit) const
     {
-        // What Qt is asked to lay out now: the whole text at the first
-        // measurement, what was added since at every later one.
+        const double added = m_pending + bound;
+        return m_measured + 2 * added * m_ratio > limit || m_measured + added > limit + kMaxBlockHeight;
+    }
+
+    // part: characters Qt lays out now; by default what was added since the
+    // last measurement (the first is laid out in parts before).
+    void measure(long long part = -1)
+    {
         const long long characters = m_doc.characterCount();
-        const long long part = characters - m_laidOut;
-        if (m_cost.measurements == 0)
-            m_cost.firstLayoutPart = part;
-        else
-            m_cost.largestLayoutPart = std::max(m_cost.largestLayoutPart, part);
+        if (part < 0) part = characters - m_laidOut;
+        if (m_cost.measurements == 0) m_cost.firstLayoutPart = characters;
+        m_cost.largestLayoutPart = std::max(m_cost.largestLayoutPart, part);
         m_laidOut = characters;
         m_cursor.endEditBlock();
         if (m_cost.pictureFrames > 0) drawFrames(m_doc);
@@ -915,6 +972,10 @@ private:
     double m_pending = 0;
     double m_unseen = 0;
     long long m_laidOut = 0;  // characters of the document at the last measurement
+    // The first layout in parts: under way, and laid out up to m_frontier.
+    bool m_layingOut = false;
+    long long m_frontier = 0;
+    HoldTimers m_timers;
     // Laid-out height per bound at the last measurement; before the first,
     // a half, so that the layout is first asked when the bounds reach the limit.
     double m_ratio = 0.5;
@@ -1237,6 +1298,11 @@ public:
     // the work (see kStepWork), or the text is all in. False once it is.
     bool step()
     {
+        if (m_meter.layingOut()) {
+            ++m_cost.steps;
+            m_meter.layOutPart();
+            return true;
+        }
         m_stepStart = work();
         m_stepMeasurements = m_cost.measurements;
         m_stepPixels = m_cost.decodedPixels;
@@ -1259,6 +1325,9 @@ public:
         return false;
     }
 
+    // Qt's layout of the document goes on in its own steps again.
+    void done() { m_meter.done(); }
+
 private:
     // The work done so far, in units of one character put in: a block or a
     // table cell costs Qt more than a character.
@@ -1266,10 +1335,10 @@ private:
 
     // This step has done its share: kStepPixels of pictures decoded, or
     // kStepWork units of work or the height measured, each of which may
-    // take a while. Once
-    // the height has been measured, Qt lays out what a step added at its
-    // end; such a step ends where a block does (blockEnds: the next text
-    // goes into a new block), so that no block is laid out twice.
+    // take a while. Once the height has been measured, Qt may lay out what
+    // was added at the end of a step; such a step ends where a block does
+    // (blockEnds: the next text goes into a new block), so that no block is
+    // laid out twice.
     bool stepFull(bool blockEnds) const
     {
         if (m_cost.decodedPixels - m_stepPixels >= kStepPixels) return true;
@@ -1309,6 +1378,10 @@ private:
     // Goes on with the paragraph where the step before stopped.
     bool resume(const Paragraph& p)
     {
+        if (m_pauseBefore) {
+            m_pauseBefore = false;
+            return paragraph(p);
+        }
         if (m_pauseFlat) return flatParagraph(p, m_pauseRun, m_pauseFrom, true);
         return runs(p, LineBound(p, m_dpi, false, m_emptyLine), m_pauseRun, m_pauseFrom);
     }
@@ -1344,7 +1417,14 @@ private:
             m_table = std::make_unique<TableFiller>(m_d.tables[static_cast<std::size_t>(p.table)], p.table, m_dpi, m_cost,
                                                     m_blocks, m_meter);
         const LineBound lines(p, m_dpi, false, m_emptyLine);
-        if (!m_meter.within(lines.block() + (m_table ? m_table->entering(p) : 0), kMaxHeight)) {
+        const double entering = lines.block() + (m_table ? m_table->entering(p) : 0);
+        if (m_meter.mustWait(entering, kMaxHeight)) {
+            // Taken up again from its start, which the table's part above
+            // allows: a table is left or entered once.
+            m_pauseBefore = true;
+            return false;
+        }
+        if (!m_meter.within(entering, kMaxHeight)) {
             goFlat();
             return flatParagraph(p, 0, 0);
         }
@@ -1434,6 +1514,7 @@ private:
                 if (!shown) continue;
                 const Picture& picture = *shown;
                 const double bound = lines.picture(key.height, r.format.fontSize);
+                if (m_meter.mustWait(bound, kMaxHeight)) return pause(i, 0, false);
                 if (!m_meter.within(bound, kMaxHeight)) {
                     goFlat();
                     return flatParagraph(p, i, 0);
@@ -1467,6 +1548,7 @@ private:
                     continue;
                 }
                 const double bound = static_cast<double>(n) * perChar;
+                if (m_meter.mustWait(bound, kMaxHeight)) return pause(i, from, false);
                 if (!m_meter.within(bound, kMaxHeight)) {
                     goFlat();
                     return flatParagraph(p, i, from);
@@ -1607,6 +1689,7 @@ private:
     // before stopped (m_paused).
     std::size_t m_next = 0;
     bool m_paused = false;
+    bool m_pauseBefore = false;  // the paused paragraph has not begun
     std::size_t m_pauseRun = 0;
     qsizetype m_pauseFrom = 0;
     bool m_pauseFlat = false;
@@ -1637,6 +1720,7 @@ public:
     {
         if (!m_builder) return false;
         if (m_builder->step()) return true;
+        m_builder->done();
         m_builder.reset();
         m_doc.setUndoRedoEnabled(m_undo);
         if (m_cost.pictureFrames > 0) drawFrames(m_doc);

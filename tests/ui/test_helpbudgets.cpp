@@ -280,6 +280,10 @@ const BudgetCase kCases[] = {
     // document's font: their bound stays within the height budget.
     {"RowsPastTheBlockBudget", [] { return ht::raggedTable(63, 70000); }, kld::rtf::kMaxTableCells, 1 + 400,
      70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, {}, 0, 0, {}, false, true, false},
+    // Characters of the smallest size: their bound passes the budget only
+    // after some 1.5 million of them, which Qt then lays out in parts.
+    {"SmallestCharacters", [] { return rtf("\\fs1 " + ht::repeat("ab ", 700000)); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
     // Empty paragraphs take the document's font whatever size their
     // characters would have: their lines stay within the bound of it.
     {"EmptyParagraphsOfLargeCharacters", [] { return rtf("\\fs3276 " + ht::repeat("\\par ", 40000)); },
@@ -315,9 +319,10 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     constexpr long long kWidestPart = kld::rtf::kMaxRowsPerTable * 63LL * (16 + 8);
     EXPECT_LE(b.cost.largestStep, kld::rtf::kStepWork + std::max<long long>(kld::rtf::kMaxBlockChars + 2 * 16, kWidestPart));
     EXPECT_GE(b.cost.steps, work(b.cost) / (kld::rtf::kStepWork + kWidestPart));
-    // Once measured, Qt lays out no more at a time than a layout part and
-    // the step that completed it.
+    // Qt is asked to lay out no more at a time than a layout part and the
+    // step that completed it, the whole text at the first measurement too.
     EXPECT_LE(b.cost.largestLayoutPart, kld::rtf::kLayoutPart + kld::rtf::kStepWork + kld::rtf::kMaxBlockChars);
+    if (c.measured) EXPECT_GT(b.cost.firstLayoutPart, 0);
     // No block holds more than its share: characters, and lines the reader
     // and the builder joined. Past the block budget a new block starts
     // only when the one before is full.
