@@ -861,6 +861,7 @@ public:
             // Qt's layout lays out in steps of its own on a timer, which grow
             // to 200,000 characters: held back while the builder lays out.
             m_doc.documentLayout()->installEventFilter(&m_timers);
+            m_holding = true;
             m_doc.setTextWidth(kNarrowText);
             m_frontier = 0;
         }
@@ -919,7 +920,11 @@ public:
     }
 
     // The builder is done: Qt's layout goes on in its own steps again.
-    void done() { m_doc.documentLayout()->removeEventFilter(&m_timers); }
+    void done()
+    {
+        if (m_holding) m_doc.documentLayout()->removeEventFilter(&m_timers);
+        m_holding = false;
+    }
 
 private:
     // Eats the timer events of the document's layout.
@@ -976,6 +981,7 @@ private:
     bool m_layingOut = false;
     long long m_frontier = 0;
     HoldTimers m_timers;
+    bool m_holding = false;  // m_timers holds back the layout's timer
     // Laid-out height per bound at the last measurement; before the first,
     // a half, so that the layout is first asked when the bounds reach the limit.
     double m_ratio = 0.5;
