@@ -42,7 +42,10 @@ std::optional<VersionRecord> readVersion(const QString& file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || f.size() > static_cast<qint64>(kMaxVersionRecordBytes)) return std::nullopt;
-    const QByteArray bytes = f.read(static_cast<qint64>(kMaxVersionRecordBytes) + 1);
+    // As much as the file holds and a byte more, which shows a file that grew
+    // since it was measured: asked for the largest record, every read of a
+    // small version took a buffer of that size.
+    const QByteArray bytes = f.read(f.size() + 1);
     return parseVersion(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
