@@ -150,6 +150,7 @@ void TRichEdit::LoadFromBytes(std::string_view bytes)
         m_cursorBefore = viewport()->cursor();
         viewport()->setCursor(Qt::BusyCursor);
     }
+    m_loadStep = runningStep();
     m_loadTimer.start(m_load->builder ? 0 : kReadPollMs, this);
 }
 
@@ -180,13 +181,27 @@ void TRichEdit::timerEvent(QTimerEvent* event)
         m_loadTimer.stop();
         return;
     }
-    if (!m_load->builder) {
-        // Still being read: looked at again a little later.
-        if (m_load->reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-        StartBuilding();
-        m_loadTimer.start(0, this);
-    }
-    if (!m_load->builder->step()) FinishLoading();
+    // Each step goes on with the step of the program that began the load,
+    // through the point that reports its errors (too little memory, say) as
+    // that step would have; a load that failed ends there.
+    dispatch(
+        [this] {
+            try {
+                if (!m_load->builder) {
+                    // Still being read: looked at again a little later.
+                    if (m_load->reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+                    StartBuilding();
+                    m_loadTimer.start(0, this);
+                }
+                if (!m_load->builder->step()) FinishLoading();
+            } catch (...) {
+                m_loadTimer.stop();
+                viewport()->setCursor(m_cursorBefore);
+                m_load.reset();
+                throw;
+            }
+        },
+        {}, StepKind::Continuation, m_loadStep);
 }
 
 void TRichEdit::ShowLoaded()
