@@ -269,22 +269,21 @@ public:
     }
 
     // A line of characters of the given size, in half-points.
-    double text(int halfPoints) const
-    {
-        const int size = m_flat ? std::min(halfPoints, kDefaultFontSize) : halfPoints;
-        return spaced(2 * fontPixels(size, m_dpi));
-    }
+    double text(int halfPoints) const { return spaced(2 * pixels(halfPoints)); }
     // A line holding a picture `height` pixels high.
-    double picture(double height, int halfPoints) const
-    {
-        const int size = m_flat ? std::min(halfPoints, kDefaultFontSize) : halfPoints;
-        return spaced(2 * (height + fontPixels(size, m_dpi)));
-    }
+    double picture(double height, int halfPoints) const { return spaced(2 * (height + pixels(halfPoints))); }
     // A block of the paragraph: its spacing and one line that holds no
     // character yet (the characters count their own lines).
     double block() const { return m_spacing + spaced(m_emptyLine); }
 
 private:
+    // Pixels of characters of the given size, at most the default size
+    // past the height budget.
+    double pixels(int halfPoints) const
+    {
+        return fontPixels(m_flat ? std::min(halfPoints, kDefaultFontSize) : halfPoints, m_dpi);
+    }
+
     // A line of the given height as the paragraph's line spacing makes it.
     double spaced(double height) const
     {
@@ -856,13 +855,11 @@ public:
         if (m_cost.measurements > 0 || !dueFor(bound, limit)) return false;
         if (!m_layingOut) {
             m_layingOut = true;
-            m_cursor.endEditBlock();
-            if (m_cost.pictureFrames > 0) drawFrames(m_doc);
             // Qt's layout lays out in steps of its own on a timer, which grow
             // to 200,000 characters: held back while the builder lays out.
             m_doc.documentLayout()->installEventFilter(&m_timers);
             m_holding = true;
-            m_doc.setTextWidth(kNarrowText);
+            toLayout();
             m_frontier = 0;
         }
         return true;
@@ -944,6 +941,15 @@ private:
         return m_measured + 2 * added * m_ratio > limit || m_measured + added > limit + kMaxBlockHeight;
     }
 
+    // Hands what was added to Qt's layout of the narrowest text area: ends
+    // the edit block and gives the document that width.
+    void toLayout()
+    {
+        m_cursor.endEditBlock();
+        if (m_cost.pictureFrames > 0) drawFrames(m_doc);
+        if (m_doc.textWidth() != kNarrowText) m_doc.setTextWidth(kNarrowText);
+    }
+
     // part: characters Qt lays out now; by default what was added since the
     // last measurement (the first is laid out in parts before).
     void measure(long long part = -1)
@@ -953,9 +959,7 @@ private:
         if (m_cost.measurements == 0) m_cost.firstLayoutPart = characters;
         m_cost.largestLayoutPart = std::max(m_cost.largestLayoutPart, part);
         m_laidOut = characters;
-        m_cursor.endEditBlock();
-        if (m_cost.pictureFrames > 0) drawFrames(m_doc);
-        if (m_doc.textWidth() != kNarrowText) m_doc.setTextWidth(kNarrowText);
+        toLayout();
         const double measured = m_doc.documentLayout()->documentSize().height() + m_unseen;
         m_cursor.beginEditBlock();
         // How much of the bound the layout took: over the whole text so far,
@@ -1733,7 +1737,6 @@ public:
         return false;
     }
 
-    bool done() const { return !m_builder; }
     const BuildCost& cost() const { return m_cost; }
 
 private:
@@ -1766,8 +1769,6 @@ DocumentBuilder::DocumentBuilder(QTextDocument& doc, const Document& d, double d
 DocumentBuilder::~DocumentBuilder() = default;
 
 bool DocumentBuilder::step() { return m_impl->step(); }
-
-bool DocumentBuilder::done() const { return m_impl->done(); }
 
 const BuildCost& DocumentBuilder::cost() const { return m_impl->cost(); }
 

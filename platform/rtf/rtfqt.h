@@ -119,10 +119,11 @@ struct BuildCost {
     long long flatParagraphs = 0; // paragraphs past the height budget (cut ones too)
     long long cutParagraphs = 0;  // paragraphs left out past kMaxFlatHeight
     int steps = 0;                // steps the text was put in by (see DocumentBuilder)
-    long long largestStep = 0;    // the most work one step did, in units of kStepWork
-    // Characters of the document that Qt's layout was asked to lay out: at
-    // the first measurement of the height (all that was in by then), and the
-    // most at any later one (what was added since the one before).
+    long long largestStep = 0;    // the most work one step did, counted as kStepWork counts it
+    // Characters of the document when the height was first measured, and
+    // the most characters Qt's layout was asked to lay out in one call: a
+    // part of the first layout, or what was added since the measurement
+    // before.
     long long firstLayoutPart = 0;
     long long largestLayoutPart = 0;
 };
@@ -131,10 +132,11 @@ struct BuildCost {
 // in; a block counts as 16 characters and a table cell as 8, for what Qt
 // spends on each. A step ends once it has done this much, and also after
 // the height was measured or kStepPixels picture pixels decoded (a larger
-// picture is decoded in one step). Once the height has been
-// measured, Qt lays out what the steps added at the end of the step that
-// brings it to kLayoutPart characters, or sooner when the height budget
-// asks for it.
+// picture is decoded in one step). The first time the height is measured,
+// the text so far is laid out in parts of kLayoutPart characters, one per
+// step; after that, Qt lays out what the steps added at the end of the step
+// that brings it to kLayoutPart characters, or sooner when the height
+// budget asks for it.
 inline constexpr long long kStepWork = 32 * 1024;
 inline constexpr long long kLayoutPart = 4 * kStepWork;
 inline constexpr long long kStepPixels = 1'000'000;
@@ -169,7 +171,6 @@ public:
     // Puts in the next part of the text. False once all of it is in, and
     // the document is whole.
     bool step();
-    bool done() const;
     const BuildCost& cost() const;
 
 private:

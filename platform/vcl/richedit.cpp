@@ -134,7 +134,7 @@ void TRichEdit::LoadFromBytes(std::string_view bytes)
         m_load->text = kld::rtf::read(bytes);
         StartBuilding();
         if (!m_load->builder->step()) {
-            if (wasLoading) viewport()->setCursor(m_cursorBefore);
+            if (wasLoading) EndBusy();
             ShowLoaded();
             return;
         }
@@ -166,9 +166,14 @@ void TRichEdit::FinishLoading()
     if (!m_load->builder) StartBuilding();
     while (m_load->builder->step()) {
     }
+    EndBusy();
+    ShowLoaded();
+}
+
+void TRichEdit::EndBusy()
+{
     m_loadTimer.stop();
     viewport()->setCursor(m_cursorBefore);
-    ShowLoaded();
 }
 
 void TRichEdit::timerEvent(QTimerEvent* event)
@@ -195,8 +200,7 @@ void TRichEdit::timerEvent(QTimerEvent* event)
                 }
                 if (!m_load->builder->step()) FinishLoading();
             } catch (...) {
-                m_loadTimer.stop();
-                viewport()->setCursor(m_cursorBefore);
+                EndBusy();
                 m_load.reset();
                 throw;
             }

@@ -65,6 +65,8 @@ private:
     void StartBuilding();
     // Shows the document of a whole load in place of the content before.
     void ShowLoaded();
+    // No load goes on: its timer stops and the pointer is the one before.
+    void EndBusy();
 
     std::unique_ptr<Load> m_load;
     QBasicTimer m_loadTimer;

@@ -77,8 +77,8 @@ std::string atSizes(const std::string& png, int count)
     return out + "}";
 }
 
-// The work of building a document as a step counts it: its characters,
-// blocks and table cells.
+// The work of building a document as a step counts it, as far as the cost
+// shows it: its blocks and table cells (the characters come on top).
 long long work(const BuildCost& cost) { return cost.blocks * 16 + cost.tableCells * 8; }
 
 struct Built {
