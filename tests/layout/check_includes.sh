@@ -22,36 +22,31 @@ cd "$top"
 layers=("app tools" "state" "print" "dialogs talents files creation" "sheet" "resources"
         "platform/vcl" "platform/rtf" "platform/jpeg" "platform/rtl")
 
-# The layer of a folder, by its place in the list above; empty for any other folder.
-declare -A rank
-for i in "${!layers[@]}"; do
-  for folder in ${layers[$i]}; do rank[$folder]=$i; done
-done
-folder_of() {
-  case $1 in
-    platform/*) echo "$1" | cut -d/ -f1-2 ;;
-    *) echo "${1%%/*}" ;;
-  esac
-}
-
-bad=0 checked=0
-while IFS= read -r line; do
-  file=${line%%:*}
-  target=$(sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"${line#*:*:}")
-  from=$(folder_of "$file") to=$(folder_of "$target")
-  [ -n "${rank[$to]:-}" ] || continue   # a generated header or one of the same folder by its bare name
-  if [ -z "${rank[$from]:-}" ]; then
-    echo "$file is in no folder of the order"; bad=1; continue
-  fi
-  checked=$((checked + 1))
-  if [ "$from" != "$to" ] && [ "${rank[$to]}" -le "${rank[$from]}" ]; then
-    echo "$line: $from includes $to, which is not below it"
-    bad=1
-  fi
-done < <(git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null | grep -vE '^(tests|bench|fuzz)/' |
-         xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' | sed 's#^\./##')
-
-if [ "$bad" -ne 0 ]; then
-  exit 1
-fi
-echo "Every include of the $checked checked points down."
+# One awk pass over every include line: a folder's layer is its place in the
+# list above; a header of no listed folder (generated, or of the same folder by
+# its bare name) is not checked.
+git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null | grep -vE '^(tests|bench|fuzz)/' |
+  xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' | sed 's#^\./##' |
+  awk -v layers="$(IFS='|'; echo "${layers[*]}")" '
+    function folder(path) {
+      if (path ~ /^platform\//) { split(path, p, "/"); return p[1] "/" p[2] }
+      sub(/\/.*/, "", path); return path
+    }
+    BEGIN {
+      n = split(layers, l, "|")
+      for (i = 1; i <= n; i++) { m = split(l[i], f, " "); for (j = 1; j <= m; j++) rank[f[j]] = i }
+    }
+    {
+      file = $0; sub(/:.*/, "", file)
+      target = $0; sub(/^[^:]*:[^:]*:/, "", target)
+      sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
+      from = folder(file); to = folder(target)
+      if (!(to in rank)) next
+      if (!(from in rank)) { print file " is in no folder of the order"; bad = 1; next }
+      checked++
+      if (from != to && rank[to] <= rank[from]) { print $0 ": " from " includes " to ", which is not below it"; bad = 1 }
+    }
+    END {
+      if (bad) exit 1
+      print "Every include of the " checked " checked points down."
+    }'
