@@ -133,6 +133,7 @@ TEST_F(Desktop, TextsSetByTheProgramShowTheirStart)
     f1->Talente1->Click();
     ASSERT_TRUE(activate(Form3));
     KldU3::tal.talwerte[1] = 255;
+    KldU3::tal.talgesetzt = true;
     ASSERT_TRUE(activate(f1));
     ASSERT_TRUE(activate(Form3));
     EXPECT_EQ(Form3->Edit[1]->Text(), "255");
