@@ -8,12 +8,14 @@
 #include <QKeySequence>
 #include <QTest>
 #include <QTranslator>
+#include <QWindow>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
 
 #include "app/sheethistory.h"
 #include "platform/vcl/germantexts.h"
+#include "platform/vcl/ownframe.h"
 #include "support/program_fixture.h"
 
 namespace kldtest {
@@ -104,6 +106,14 @@ TEST_F(HeroTitle, AFileNameWithTheMarkItself)
     ASSERT_TRUE(modified());
     // What the window system shows: Qt puts the mark in place of the last one.
     EXPECT_EQ(f1->windowHandle() ? f1->windowHandle()->title() : QString(), QStringLiteral("a[*]b.kld* - ") + kCaption);
+    // The frame the program draws itself (on Wayland) shows the same.
+    auto* frame = new vcl::OwnFrame(f1, true);
+    frame->setGeometry(f1->rect());
+    EXPECT_EQ(frame->shownCaption(), QStringLiteral("a[*]b.kld* - ") + kCaption);
+    f1->Rueckgaengig1->Click();
+    ASSERT_FALSE(modified());
+    EXPECT_EQ(frame->shownCaption(), QStringLiteral("a[*]b.kld - ") + kCaption);
+    delete frame;
 }
 
 // The open and save dialogs start in the folder of the hero saved or loaded
