@@ -38,7 +38,7 @@ TForm1::TForm1()
 {
     Form1 = this;
     KldU4::werte = {};
-    SetCaption("Kelderon - Vuravurivuvuv");
+    SetCaption(kCaption);
     SetBorderStyle(vcl::TBorderStyle::Single);
     SetClientSize(733, 474);
     SetScreenCenter();
@@ -310,6 +310,12 @@ void TForm1::buildMenu()
     ZuletztGeoeffnet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztGeoeffnet1", "Zuletzt &geöffnet");
     ZuletztBearbeitet1 = MainMenu1->AddSubmenu(Datei1, "ZuletztBearbeitet1", "&Zuletzt bearbeitet");
     FruehereFassungen1 = MainMenu1->AddCommand(Datei1, "FruehereFassungen1", "Frühere &Fassungen...");
+    // The desktop's keys for the commands every program has; the menu shows them.
+    Speichern1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Laden1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Drucken1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    Exit1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Hilfe2->Action()->setShortcut(QKeySequence(Qt::Key_F1));
     Rueckgaengig1->Action()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Wiederherstellen1->Action()->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the character sheet with its menu, buttons and file dialogs.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,8 @@ public:
     vcl::TSaveDialog SaveDialog1;
     vcl::TOpenDialog OpenDialog1;
     vcl::TSaveDialog SaveDialog2; // "Als &PDF speichern..."
+    // The caption the window definition gives.
+    static constexpr const char* kCaption = "Kelderon - Vuravurivuvuv";
 
     // Event handlers.
     void FormCreate();
@@ -141,7 +144,14 @@ private:
     // open or the save dialog (by "&Laden", "&Speichern", the command line, a
     // drop or "Zuletzt geöffnet"), or "" before either.
     std::string heldVorschlag() const;
+    // The title names the hero's file and marks changes since it was loaded or
+    // saved ("held.kld[*] - Kelderon - Vuravurivuvuv"); without a file it is
+    // the window's own caption.
+    void updateTitle();
     std::string m_heldDatei;
+    // Each file's sheet as it was when that file was last loaded or saved
+    // (an undo may bring back a hero loaded before).
+    std::map<std::string, kld::SheetState> m_gespeichert;
     kld::CharRecords m_heldRecords{};
     // While the sheet is not calculated: the "Erst "Berechnen"!" box, the focus
     // on "Berechnen", and false. A save and a copy as text need calculated values.

@@ -17,6 +17,8 @@ void TForm1::Button4Click()
     kld::SheetControls sheet = readControls();
     kld::newSheet(sheet, KldU4::werte, KldU3::tal);
     writeControls(sheet);
+    // The new sheet holds no talents: an open talents window shows that too.
+    if (Form3) Form3->ZeigeWerte();
 }
 
 void TForm1::heldtkChange()

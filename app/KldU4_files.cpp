@@ -102,6 +102,7 @@ void TForm1::FruehereFassungen1Click()
         kld::applyTalentBytes(*kept[1].bytes, KldU3::tal);
     else
         KldU3::tal.talgesetzt = false;
+    if (Form3) Form3->ZeigeWerte();
 }
 
 bool TForm1::erstBerechnet()
@@ -152,6 +153,7 @@ void TForm1::ladeHeld()
     // The whole file is read before anything is applied: a short file changes nothing.
     zeigeHeld(kld::readCharacterFile(fileName));
     kld::loadTalentFile(kld::talentFileName(fileName), KldU3::tal);
+    if (Form3) Form3->ZeigeWerte();
     notiereHeld(fileName);
 }
 

@@ -1,5 +1,6 @@
 // The sheet's history on the main window: "Rückgängig" and "Wiederherstellen",
-// "Zuletzt geöffnet" and "Zuletzt bearbeitet".
+// "Zuletzt geöffnet" and "Zuletzt bearbeitet", the title that names the hero
+// and marks unsaved changes, and the folder where the file dialogs start.
 #include <QDateTime>
 
 #include "app/KldU4.h"
@@ -57,10 +58,18 @@ void TForm1::StartHistory()
     m_history = new kld::SheetHistory(
         this, [this] { return captureState(); }, [this](const kld::SheetState& s) { restoreState(s); },
         QString::fromStdString(m_stateFolder));
-    m_history->OnChanged = [this] { updateUndoMenu(); };
-    // The talents window takes the same keys: there they bring back typed values
-    // that its refill threw away.
-    if (Form3) Form3->addActions({Rueckgaengig1->Action(), Wiederherstellen1->Action()});
+    m_history->OnChanged = [this] {
+        updateUndoMenu();
+        updateTitle();
+    };
+    // The talents window takes the same keys for undo and redo, and the desktop's
+    // keys for saving, loading, printing, the help and the program's end.
+    if (Form3)
+        Form3->addActions({Rueckgaengig1->Action(), Wiederherstellen1->Action(), Speichern1->Action(),
+                           Laden1->Action(), Drucken1->Action(), Hilfe2->Action(), Exit1->Action()});
+    // The dialogs start where the hero saved or loaded last is, also in a new run.
+    const std::vector<std::string> heroes = zuletztGeoeffnet();
+    if (!heroes.empty()) OpenDialog1.HeroFolder = SaveDialog1.HeroFolder = kld::folderOf(heroes.front());
     // In an entry field the same keys and its context menu's entries are the
     // sheet's undo and redo, never the field's own.
     vcl::setUndoCommands(Rueckgaengig1->Action(), Wiederherstellen1->Action());
@@ -98,6 +107,9 @@ std::vector<std::string> TForm1::zuletztGeoeffnet() const { return kld::readRece
 void TForm1::notiereHeld(const std::string& fileName)
 {
     merkeDatei(fileName);
+    m_gespeichert[m_heldDatei] = captureState();
+    updateTitle();
+    OpenDialog1.HeroFolder = SaveDialog1.HeroFolder = kld::folderOf(kld::absolutePath(fileName));
     const std::string absolute = kld::absolutePath(fileName);
     kld::addRecentlyUsed(absolute, kHeroMimeType);
     // The list is a help: a folder that takes no file costs only the list.
@@ -131,4 +143,22 @@ void TForm1::ZuletztBearbeitet1Popup()
         }
     if (entries.empty()) entries.push_back({"(keine)", false, {}});
     ZuletztBearbeitet1->SetEntries(entries);
+}
+
+void TForm1::updateTitle()
+{
+    const QString caption = QString::fromLatin1(kCaption);
+    if (m_heldDatei.empty()) {
+        setWindowTitle(caption);
+        setWindowModified(false);
+        return;
+    }
+    // "[*]" is where Qt marks unsaved changes; one that the file's name holds is
+    // shown as it is.
+    QString file = QString::fromStdString(kld::baseName(m_heldDatei));
+    file.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(file + QStringLiteral("[*] - ") + caption);
+    const auto saved = m_gespeichert.find(m_heldDatei);
+    const bool unchanged = saved != m_gespeichert.end() && kld::sameSheet(captureState(), saved->second);
+    setWindowModified(!unchanged);
 }

@@ -15,6 +15,8 @@ if [ "${1:-run}" = test ]; then
   # input through XTest (libxtst-dev) or xdotool, and a second program's window
   # (xmessage) with xprop from x11-utils.
   packages+=(xvfb openbox xdotool x11-utils libxtst-dev)
+  # Qt's GTK platform theme: desktop tests under GTK's dark theme (GTK_THEME=Adwaita:dark).
+  packages+=(qt6-gtk-platformtheme)
   # The clipboard read back in the desktop tests ("Als Text kopieren").
   packages+=(xclip)
   # The fault table of kldsheet's saves: failing system calls injected from

@@ -59,6 +59,10 @@ TForm3::TForm3()
             auto* label = new vcl::TLabel(c, labelName.c_str(), grp.left, top, 121, 13, "weitere Talente...");
             auto* edit = new vcl::TEdit(c, editName.c_str(), grp.left + 128, top, 19, 17, "0");
             edit->SetMaxLength(2);
+            // A value from 0 to 99: a sign or a letter is not taken.
+            edit->SetDigitsOnly(true);
+            // Typed values are the sheet's at once, not only after "&Exit".
+            connect(edit, &QLineEdit::textEdited, this, [this] { Uebernehmen(); });
             edit->setAccessibleName(QString::fromStdString(label->Caption()));
             Label[static_cast<size_t>(n - 1)] = label;
             Edit[static_cast<size_t>(n - 1)] = edit;
@@ -89,18 +93,36 @@ void TForm3::FormCreate()
     }
 }
 
-void TForm3::Button1Click()
+namespace {
+
+// The value a box's text stands for: its digits (a value set by the program may
+// have three); only the low 8 bits are kept.
+uint8_t boxValue(const vcl::TEdit* box)
 {
-    for (size_t n = 0; n < Edit.size(); ++n) Edit[n]->SetText(std::to_string(KldU3::tal.talwerte[n]));
+    const int32_t v = kld::lenientToInt(box->Text());
+    return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
+}
+
+} // namespace
+
+void TForm3::Button1Click() { ZeigeWerte(); }
+
+void TForm3::ZeigeWerte()
+{
+    for (size_t n = 0; n < Edit.size(); ++n) {
+        const uint8_t held = KldU3::tal.talgesetzt ? KldU3::tal.talwerte[n] : 0;
+        if (boxValue(Edit[n]) != held) Edit[n]->SetText(std::to_string(held));
+    }
+}
+
+void TForm3::Uebernehmen()
+{
+    for (size_t n = 0; n < Edit.size(); ++n) KldU3::tal.talwerte[n] = boxValue(Edit[n]);
+    KldU3::tal.talgesetzt = true;
 }
 
 void TForm3::Exit1Click()
 {
-    for (size_t n = 0; n < Edit.size(); ++n) {
-        // Only the low 8 bits are kept: "-1" is held as 255.
-        const int32_t v = kld::lenientToInt(Edit[n]->Text());
-        KldU3::tal.talwerte[n] = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
-    }
-    KldU3::tal.talgesetzt = true;
+    Uebernehmen();
     Close();
 }

@@ -21,6 +21,14 @@ public:
     void FormCreate();   // reads the talent list
     void Button1Click(); // the window became active: fill the edit boxes
     void Exit1Click();   // store the values and hide
+
+    // The boxes show the values the sheet holds (0 while it holds none): a box
+    // whose number already is that value keeps its text, so typing in progress
+    // ("" or "07") is left as it is.
+    void ZeigeWerte();
+    // What the player types belongs to the sheet at once: every box is stored
+    // in the talent values, which then belong to the sheet.
+    void Uebernehmen();
 };
 
 extern TForm3* Form3;

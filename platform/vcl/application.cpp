@@ -132,9 +132,12 @@ void dispatch(const std::function<void()>& handler, const std::string& step, Ste
 {
     // The observer sees the outermost handler only; the depth is counted down
     // however the handler ends.
-    StepObserver* const observer = g_depth == 0 ? g_observer : nullptr;
+    // Background work is no step: the observer never hears of it, and it takes
+    // no number, so that the step the player is taking (typing) goes on across it.
+    const bool outermost = g_depth == 0 && kind != StepKind::Background;
+    StepObserver* const observer = outermost ? g_observer : nullptr;
     StepInfo info;
-    if (g_depth == 0) info = {step, kind, ++g_serial, kind == StepKind::Continuation ? continues : 0};
+    if (outermost) info = {step, kind, ++g_serial, kind == StepKind::Continuation ? continues : 0};
     if (observer) observer->beforeStep(info);
     struct Depth {
         Depth() { ++g_depth; }

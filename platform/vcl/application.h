@@ -74,8 +74,12 @@ extern TApplication* Application;
 //   the typing of an entry is one step, finished by the next step, an undo, or
 //   the focus leaving the list;
 // - Continuation: the handler of a window that an earlier step showed (its
-//   activation), which belongs to that step.
-enum class StepKind { Action, Typing, Continuation };
+//   activation), which belongs to that step;
+// - Background: work that the program does on its own (a timer, a help text
+//   coming in piece by piece): no step of the player's. The observer is not
+//   told, so it never closes, splits or records a step; its errors are shown
+//   as every handler's are.
+enum class StepKind { Action, Typing, Continuation, Background };
 
 struct StepInfo {
     std::string name;

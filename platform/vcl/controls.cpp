@@ -307,17 +307,27 @@ void TEdit::focusOutEvent(QFocusEvent* event)
 
 namespace {
 
-// Refuses typed input beyond a number of characters. Unlike QLineEdit's own
-// limit it leaves text that the program sets alone.
+// Refuses typed input beyond a number of characters, and where asked any
+// character but the digits 0 to 9 (a sign, a letter, a space): typed or pasted,
+// such input is not taken at all. Unlike QLineEdit's own limit it leaves text
+// that the program sets alone.
 class MaxLengthValidator : public QValidator {
 public:
-    MaxLengthValidator(int maxLength, QObject* parent) : QValidator(parent), m_max(maxLength) {}
+    MaxLengthValidator(int maxLength, bool digitsOnly, QObject* parent)
+        : QValidator(parent), m_max(maxLength), m_digitsOnly(digitsOnly)
+    {
+    }
     State validate(QString& input, int&) const override
     {
-        return input.size() <= m_max ? Acceptable : Invalid;
+        if (m_max > 0 && input.size() > m_max) return Invalid;
+        if (m_digitsOnly)
+            for (const QChar c : input)
+                if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Invalid;
+        return Acceptable;
     }
 private:
     int m_max;
+    bool m_digitsOnly;
 };
 
 } // namespace
@@ -325,8 +335,21 @@ private:
 void TEdit::SetMaxLength(int n)
 {
     m_maxLength = n;
-    setValidator(n > 0 ? new MaxLengthValidator(n, this) : nullptr);
+    updateValidator();
     fitText();
+}
+
+void TEdit::SetDigitsOnly(bool digitsOnly)
+{
+    m_digitsOnly = digitsOnly;
+    updateValidator();
+}
+
+void TEdit::updateValidator()
+{
+    const QValidator* old = validator();
+    setValidator(m_maxLength > 0 || m_digitsOnly ? new MaxLengthValidator(m_maxLength, m_digitsOnly, this) : nullptr);
+    delete old;
 }
 
 // --- TComboBox ------------------------------------------------------------

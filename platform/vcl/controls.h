@@ -81,6 +81,8 @@ public:
     // Limits what the user can type; text set by the program may be longer.
     void SetMaxLength(int n);
     int MaxLength() const { return m_maxLength; }
+    // The user can type or paste only the digits 0 to 9.
+    void SetDigitsOnly(bool digitsOnly);
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -88,7 +90,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 private:
     void fitText();
+    void updateValidator();
     int m_maxLength = 0;
+    bool m_digitsOnly = false;
 };
 
 // An editable drop-down list. ItemIndex is the selected entry, -1 for none.

@@ -10,6 +10,7 @@ namespace vcl {
 
 std::string TFileDialog::StartFolder() const
 {
+    if (!HeroFolder.empty() && kld::dirExists(HeroFolder)) return HeroFolder;
     const std::string initial = kld::nativePath(InitialDir);
     if (kld::dirExists(initial)) return initial;
     // Never the working folder: the program may have been started in a folder the

@@ -15,6 +15,9 @@ public:
     std::string DefaultExt;   // appended to a name typed without an extension
     std::string InitialDir;   // written the Windows way, e.g. "c:\kld" (~/kld here)
     std::string FileName;     // the full name last confirmed
+    // The folder of the hero saved or loaded last: where the dialog starts
+    // while it has no name yet, before the initial folder.
+    std::string HeroFolder;
     // Leaves the working folder where it is when a name is confirmed (the
     // Windows dialogs' "no change dir" option). For a dialog that only writes
     // a copy elsewhere, which must not change where the help text comes from.
@@ -35,8 +38,9 @@ public:
     // working folder stays. A later confirmation counts after this one.
     void Restore(const std::string& fileName, unsigned long long confirmedAt);
 
-    // The folder a dialog starts in while it has no name yet: the initial folder
-    // when it exists, else the user's documents folder, else the home folder.
+    // The folder a dialog starts in while it has no name yet: the heroes' folder
+    // when it exists, else the initial folder when it exists, else the user's
+    // documents folder, else the home folder.
     std::string StartFolder() const;
 private:
     FileDialogRequest::Kind m_kind;

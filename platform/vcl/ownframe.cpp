@@ -64,7 +64,10 @@ QRect OwnFrame::captionRect() const
 
 QString OwnFrame::shownCaption() const
 {
-    return QFontMetrics(captionFont()).elidedText(m_window->windowTitle(), Qt::ElideRight, captionRect().width());
+    // The title as the window system is given it: Qt's "[*]" mark of unsaved
+    // changes already shown as "*" or left out.
+    const QString title = m_window->windowHandle() ? m_window->windowHandle()->title() : m_window->windowTitle();
+    return QFontMetrics(captionFont()).elidedText(title, Qt::ElideRight, captionRect().width());
 }
 
 void OwnFrame::paintEvent(QPaintEvent*)
@@ -183,6 +186,7 @@ bool OwnFrame::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Resize: setGeometry(m_window->rect()); break;
         case QEvent::WindowTitleChange:
+        case QEvent::ModifiedChange:
         case QEvent::WindowIconChange:
         case QEvent::ActivationChange: update(); break;
         default: break;

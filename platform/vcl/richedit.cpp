@@ -150,7 +150,6 @@ void TRichEdit::LoadFromBytes(std::string_view bytes)
         m_cursorBefore = viewport()->cursor();
         viewport()->setCursor(Qt::BusyCursor);
     }
-    m_loadStep = runningStep();
     m_loadTimer.start(m_load->builder ? 0 : kReadPollMs, this);
 }
 
@@ -186,9 +185,10 @@ void TRichEdit::timerEvent(QTimerEvent* event)
         m_loadTimer.stop();
         return;
     }
-    // Each step goes on with the step of the program that began the load,
-    // through the point that reports its errors (too little memory, say) as
-    // that step would have; a load that failed ends there.
+    // Each step runs through the point that reports its errors (too little
+    // memory, say) as the step of the program that began the load would have;
+    // a load that failed ends there. It is background work: the player's typing
+    // meanwhile stays one step to undo.
     dispatch(
         [this] {
             try {
@@ -205,7 +205,7 @@ void TRichEdit::timerEvent(QTimerEvent* event)
                 throw;
             }
         },
-        {}, StepKind::Continuation, m_loadStep);
+        {}, StepKind::Background);
 }
 
 void TRichEdit::ShowLoaded()

@@ -71,7 +71,6 @@ private:
     std::unique_ptr<Load> m_load;
     QBasicTimer m_loadTimer;
     QCursor m_cursorBefore;  // the text area's pointer before the load showed it busy
-    unsigned long long m_loadStep = 0;  // the program's step that began the load
 
     // The link under the mouse when the left button went down.
     QString m_pressedLink;

@@ -83,7 +83,7 @@ void SheetCommandTest::fillAndCalculate()
     pick(f1->heldtk, 3);
     f1->Button2->Click();
     ASSERT_TRUE(KldU4::werte.berechnet);
-    ASSERT_TRUE(dialogs.boxes.empty());
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
 }
 
 void ProgramTest::start(bool showMainWindow)

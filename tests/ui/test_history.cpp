@@ -170,6 +170,8 @@ const Step kSteps[] = {
      [](History& t) {
          Form1->Talente1->Click();
          typeTalent(t, 0, "7");
+         // The open window shows the new sheet's zeros, which "&Exit" makes its values.
+         Form1->Neu1->Click();
      },
      [](History&) { Form3->Exit1->Click(); }, "Talente übernehmen"},
     {"TalentsZeroed",
@@ -180,13 +182,13 @@ const Step kSteps[] = {
          Form1->Neu1->Click();
      },
      [](History& t) { Form1->Talente1->Click(); }, "Talente"},
-    {"TalentsRefilled",
+    {"NewSheetWithTalentsShown",
      [](History& t) {
          Form1->Talente1->Click();
          activateFromMainWindow();
          typeTalent(t, 2, "4");
      },
-     [](History&) { activateFromMainWindow(); }, "Talente anzeigen"},
+     [](History&) { Form1->Neu1->Click(); }, "Neu"},
 };
 
 class SheetStep : public History, public ::testing::WithParamInterface<Step> {};
@@ -394,11 +396,15 @@ TEST_F(History, OneClickOnTalenteIsOneStep)
     EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Talente");
     f1->Rueckgaengig1->Click();
     EXPECT_EQ(state(), fresh);
-    // Coming to the window from the main window later is a step of its own.
+    // Coming to the window from the main window later keeps what was typed,
+    // which is a step of its own.
     f1->Wiederherstellen1->Click();
     typeTalent(*this, 2, "4");
+    const size_t typed = f1->History()->undoSteps();
     activateFromMainWindow();
-    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Talente anzeigen");
+    EXPECT_EQ(Form3->Edit[2]->Text(), "4");
+    EXPECT_EQ(f1->History()->undoSteps(), typed + 1);
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Eingabe");
 }
 
 // The weight bonus and height that a roll without a gender writes back are part
@@ -588,20 +594,29 @@ TEST_F(History, FieldMenusOfferTheSheetsUndo)
     EXPECT_EQ(f1->klk->Text(), typed);
 }
 
-// The talents window's refill throws typed values away; Strg+Z there brings them back.
-TEST_F(History, UndoKeyInTheTalentsWindowBringsBackTypedTalents)
+// Typed talents are the sheet's: the activation keeps them, and Strg+Z in the
+// talents window takes the typing back, box and value, as one step.
+TEST_F(History, UndoKeyInTheTalentsWindowTakesTypedTalentsBack)
 {
     start();
     f1->Talente1->Click();
     Form3->activateWindow();
     activateFromMainWindow();
     typeTalent(*this, 5, "6");
+    typeTalent(*this, 6, "17");
     activateFromMainWindow();
-    ASSERT_EQ(Form3->Edit[5]->Text(), "0");
+    ASSERT_EQ(Form3->Edit[5]->Text(), "6");
+    ASSERT_EQ(KldU3::tal.talwerte[6], 17);
     Form3->Edit[5]->setFocus();
     processEvents();
     QTest::keyClick(Form3->Edit[5], Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Form3->Edit[5]->Text(), "6");
+    EXPECT_EQ(Form3->Edit[5]->Text(), "0");
+    EXPECT_EQ(Form3->Edit[6]->Text(), "0");
+    EXPECT_EQ(KldU3::tal.talwerte[5], 0);
+    EXPECT_EQ(KldU3::tal.talwerte[6], 0);
+    QTest::keyClick(Form3->Edit[5], Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Form3->Edit[6]->Text(), "17");
+    EXPECT_EQ(KldU3::tal.talwerte[6], 17);
 }
 
 // Saving and other commands that leave the sheet as it is make no step; a

@@ -212,10 +212,19 @@ TEST_F(MainWindow, FrameMenuAndFocusAtFirstShow)
     QStringList hilfe;
     for (QAction* a : f1->Hilfe1->Submenu()->actions()) hilfe << a->text();
     EXPECT_EQ(joined(hilfe), "Ü&ber...,H&ilfe");
-    // Only undo and redo have shortcut keys.
+    // Only undo and redo and the desktop's keys for saving, loading, printing,
+    // the program's end and the help have shortcut keys.
+    const QList<QAction*> withKeys = {f1->Rueckgaengig1->Action(), f1->Wiederherstellen1->Action(),
+                                      f1->Speichern1->Action(),    f1->Laden1->Action(),
+                                      f1->Drucken1->Action(),      f1->Exit1->Action(),
+                                      f1->Hilfe2->Action()};
     for (QAction* a : f1->menuBar()->findChildren<QAction*>())
-        if (a != f1->Rueckgaengig1->Action() && a != f1->Wiederherstellen1->Action())
-            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+        if (!withKeys.contains(a)) EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+    EXPECT_EQ(f1->Speichern1->Action()->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+S"))});
+    EXPECT_EQ(f1->Laden1->Action()->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+O"))});
+    EXPECT_EQ(f1->Drucken1->Action()->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+P"))});
+    EXPECT_EQ(f1->Exit1->Action()->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Q"))});
+    EXPECT_EQ(f1->Hilfe2->Action()->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("F1"))});
     EXPECT_EQ(f1->Rueckgaengig1->Action()->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
     EXPECT_EQ(f1->Wiederherstellen1->Action()->shortcuts(),
               (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));

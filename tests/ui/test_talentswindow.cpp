@@ -1,13 +1,16 @@
-// The talents window: its captions from the talent list, its edit boxes and "&Exit".
+// The talents window: its captions from the talent list, its edit boxes (digits
+// only, the sheet's at once) and "&Exit".
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
 
+#include "platform/rtl/intconv.h"
 #include "support/program_fixture.h"
 #include "../param_print.h"
 
@@ -55,57 +58,82 @@ TEST_F(TalentsWindow, FrameLayoutAndCaptionsFromTheShippedList)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// What the player types into a box: only digits are taken, two at most, and
+// the value is the sheet's at once, before any "&Exit": the close button keeps it.
 struct Typed {
     const char* name;
-    const char* text;
-    const char* shown;
+    const char* keys;
+    const char* shown; // the box after typing into it emptied
+    int held;          // the talent value at once
 };
 
 class TalentValuesTyped : public ProgramTest, public ::testing::WithParamInterface<Typed> {};
 
-TEST_P(TalentValuesTyped, AreStoredAsTheirLowEightBits)
+TEST_P(TalentValuesTyped, AreTheSheetsAtOnce)
 {
     start();
     f1->Talente1->Click();
     EXPECT_TRUE(KldU4::werte.talente);
-    Form3->Edit[0]->SetText(GetParam().text);
-    Form3->Exit1->Click();
-    EXPECT_FALSE(Form3->isVisible());
-    EXPECT_TRUE(KldU3::tal.talgesetzt);
-    f1->Talente1->Click();
-    Form3->Button1Click();
+    Form3->Edit[0]->selectAll();
+    QTest::keyClick(Form3->Edit[0], Qt::Key_Backspace);
+    QTest::keyClicks(Form3->Edit[0], GetParam().keys);
     EXPECT_EQ(Form3->Edit[0]->Text(), GetParam().shown);
+    EXPECT_EQ(KldU3::tal.talwerte[0], GetParam().held);
+    Form3->close(); // the title bar's close button
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(KldU3::tal.talwerte[0], GetParam().held);
+    f1->Talente1->Click();
+    Form3->Button1Click(); // the activation
+    EXPECT_EQ(kld::lenientToInt(Form3->Edit[0]->Text()), GetParam().held);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 void PrintTo(const Typed& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Table, TalentValuesTyped,
-                         ::testing::Values(Typed{"seven", "7", "7"}, Typed{"minusOne", "-1", "255"},
-                                           Typed{"minusNine", "-9", "247"}, Typed{"digitThenLetter", "1a", "1"},
-                                           Typed{"letterThenDigit", "a1", "0"}, Typed{"sign", "-", "0"},
-                                           Typed{"empty", "", "0"}, Typed{"hex", "$F", "15"}),
+                         ::testing::Values(Typed{"seven", "7", "7", 7}, Typed{"twoDigits", "15", "15", 15},
+                                           Typed{"minusThree", "-3", "3", 3}, Typed{"letters", "abc", "", 0},
+                                           Typed{"digitThenLetter", "1a", "1", 1},
+                                           Typed{"letterThenDigit", "a1", "1", 1},
+                                           Typed{"threeDigits", "123", "12", 12}, Typed{"space", " 4", "4", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TalentsWindow, ClosingWithoutExitLosesTheTypedValues)
+// A pasted text with anything but digits is not taken at all.
+TEST_F(TalentsWindow, PastedSignOrLettersAreNotTaken)
 {
     start();
     f1->Talente1->Click();
-    processEvents();
-    Form3->Edit[0]->SetText("7");
-    Form3->Exit1->Click();
+    for (const char* text : {"-3", "abc", "1a", "+5"}) {
+        SCOPED_TRACE(text);
+        QApplication::clipboard()->setText(QString::fromLatin1(text));
+        Form3->Edit[3]->selectAll();
+        Form3->Edit[3]->paste();
+        EXPECT_EQ(Form3->Edit[3]->Text(), "0");
+        EXPECT_EQ(KldU3::tal.talwerte[3], 0);
+    }
+    QApplication::clipboard()->setText(QStringLiteral("42"));
+    Form3->Edit[3]->selectAll();
+    Form3->Edit[3]->paste();
+    EXPECT_EQ(Form3->Edit[3]->Text(), "42");
+    EXPECT_EQ(KldU3::tal.talwerte[3], 42);
+}
+
+// "&Exit" still stores every box and closes the window; a value the program
+// shows with three digits (from an older file) stays as it is.
+TEST_F(TalentsWindow, ExitStoresAndCloses)
+{
+    start();
+    KldU3::tal.talwerte[5] = 253;
+    KldU3::tal.talgesetzt = true;
     f1->Talente1->Click();
     Form3->Button1Click();
-    Form3->Edit[0]->SetText("9");
-    Form3->close(); // the title bar's close button
+    ASSERT_EQ(Form3->Edit[5]->Text(), "253");
+    Form3->Edit[6]->selectAll();
+    QTest::keyClicks(Form3->Edit[6], "4");
+    Form3->Exit1->Click();
     EXPECT_FALSE(Form3->isVisible());
-    EXPECT_EQ(KldU3::tal.talwerte[0], 7);
-    f1->Talente1->Click();
-    Form3->Button1Click(); // activation refills the boxes
-    EXPECT_EQ(Form3->Edit[0]->Text(), "7");
-    // "&Talente" while the window is visible changes nothing.
-    Form3->Edit[0]->SetText("5");
-    f1->Talente1->Click();
-    EXPECT_EQ(Form3->Edit[0]->Text(), "5");
+    EXPECT_TRUE(KldU3::tal.talgesetzt);
+    EXPECT_EQ(KldU3::tal.talwerte[5], 253);
+    EXPECT_EQ(KldU3::tal.talwerte[6], 4);
 }
 
 TEST_F(TalentsWindow, TypingStopsAtTwoCharacters)
@@ -125,6 +153,7 @@ TEST_F(TalentsWindow, ActivationRefillsTheBoxes)
     processEvents();
     Form3->Edit[4]->SetText("3");
     KldU3::tal.talwerte[4] = 12;
+    KldU3::tal.talgesetzt = true;
     // The user moves to the main window and back.
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(f1, &activate);
@@ -164,6 +193,46 @@ TEST_F(TalentsWindow, NewSheetMeansZerosOnTheNextOpening)
     f1->Talente1->Click();
     Form3->Button1Click();
     EXPECT_EQ(Form3->Edit[2]->Text(), "0");
+}
+
+// Typed values (never "&Exit"ed) are what a save writes; "Neu" clears the open
+// window as it clears the sheet, and undo brings them back.
+using TypedTalents = SheetCommandTest;
+
+TEST_F(TypedTalents, SaveNewAndUndoSeeThem)
+{
+    start();
+    fillAndCalculate();
+    f1->Talente1->Click();
+    for (const auto& [box, keys] : {std::pair{0, "11"}, std::pair{1, "8"}}) {
+        Form3->Edit[box]->selectAll();
+        QTest::keyClicks(Form3->Edit[box], keys);
+    }
+    // To the main window and back.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(f1, &activate);
+    QApplication::sendEvent(Form3, &activate);
+    EXPECT_EQ(Form3->Edit[0]->Text(), "11");
+    save(path("a.kld"));
+    std::string expected(50, '\0');
+    expected[0] = 11;
+    expected[1] = 8;
+    EXPECT_EQ(readFile("a.tkl"), expected);
+
+    f1->Button4->Click(); // "Neu"
+    EXPECT_EQ(Form3->Edit[0]->Text(), "0");
+    EXPECT_EQ(Form3->Edit[1]->Text(), "0");
+    fillAndCalculate();
+    save(path("b.kld"));
+    EXPECT_EQ(readFile("b.tkl"), std::string(50, '\0'));
+    // The calculation, the class, the social class, the height, then "Neu".
+    for (int i = 0; i < 5; ++i) f1->Rueckgaengig1->Click();
+    EXPECT_EQ(Form3->Edit[0]->Text(), "11");
+    EXPECT_EQ(Form3->Edit[1]->Text(), "8");
+    EXPECT_TRUE(KldU3::tal.talgesetzt);
+    save(path("c.kld"));
+    EXPECT_EQ(readFile("c.tkl"), expected);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().front();
 }
 
 struct ListCase {

@@ -133,6 +133,7 @@ TEST_F(Desktop, TextsSetByTheProgramShowTheirStart)
     f1->Talente1->Click();
     ASSERT_TRUE(activate(Form3));
     KldU3::tal.talwerte[1] = 255;
+    KldU3::tal.talgesetzt = true;
     ASSERT_TRUE(activate(f1));
     ASSERT_TRUE(activate(Form3));
     EXPECT_EQ(Form3->Edit[1]->Text(), "255");
@@ -175,10 +176,11 @@ TEST_F(Desktop, TypedTalentsSurviveATripToAnotherProgram)
     ASSERT_TRUE(activate(Form3));
     EXPECT_EQ(Form3->Edit[0]->Text(), "7") << "coming back from another program threw the typed value away";
 
-    // Coming from the main window refills the boxes from the held values.
+    // Coming from the main window keeps them too: they are the sheet's values.
     ASSERT_TRUE(activate(f1));
     ASSERT_TRUE(activate(Form3));
-    EXPECT_EQ(Form3->Edit[0]->Text(), "0");
+    EXPECT_EQ(Form3->Edit[0]->Text(), "7");
+    EXPECT_EQ(KldU3::tal.talwerte[0], 7);
     other.kill();
     other.waitForFinished();
 }

@@ -350,10 +350,16 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     if (row.link) {
         EXPECT_EQ(QFileInfo(hero).symLinkTarget(), file);
     }
-    // The talent values were written in the same save (a new file), unchanged.
+    // The talent values were written in the same save (a new file), unchanged;
+    // the pair's second file is renamed once the first one's folder is flushed.
     struct stat talentsAfter {};
-    ASSERT_EQ(::stat(QFile::encodeName(talents).constData(), &talentsAfter), 0);
-    EXPECT_NE(talentsAfter.st_ino, talentsBefore.st_ino);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return ::stat(QFile::encodeName(talents).constData(), &talentsAfter) == 0 &&
+                   talentsAfter.st_ino != talentsBefore.st_ino;
+        },
+        10000))
+        << "the talent values were not replaced";
     QFile t(talents);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), talentBytes);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "app/sheethistory.h"
+#include "dialogs/KldU5.h"
 #include "platform/vcl/clipboard.h"
 #include "support/program_fixture.h"
 #include "x11/xinput.h"
@@ -252,6 +253,34 @@ TEST_F(UndoKeys, UndoKeysInAFieldAreTheSheets)
     key(QStringLiteral("ctrl+y"));
     EXPECT_TRUE(waitFor([&] { return state() == clicked; }));
     EXPECT_FALSE(redoOffered());
+}
+
+// A help text that comes in step by step is no work of the player's: typing
+// "123" meanwhile is one step, and one Strg+Z takes all of it back.
+TEST_F(UndoKeys, TypingDuringAHelpLoadIsOneStep)
+{
+    startOnDesktop();
+    const kld::SheetState fresh = state();
+    clickInto(f1->aussk);
+    key(QStringLiteral("End"));
+    const std::string start = f1->aussk->Text();
+    // 4 MB in one line of words: many steps, each through the dispatch point.
+    std::string line;
+    for (const std::string words = "Die Werte des Helden werden neu berechnet. "; line.size() < 4'000'000;) line += words;
+    Form4->RichEdit1->LoadFromBytes(line);
+    ASSERT_TRUE(Form4->RichEdit1->Loading());
+    for (const char* digit : {"1", "2", "3"}) {
+        type(QString::fromLatin1(digit));
+        settle(40); // load steps run in between
+    }
+    ASSERT_TRUE(waitFor([&] { return f1->aussk->Text() == start + "123"; }));
+    ASSERT_TRUE(Form4->RichEdit1->Loading()) << "the help text was in before the typing ended: nothing was shown";
+    EXPECT_TRUE(waitFor([] { return !Form4->RichEdit1->Loading(); }, 60000));
+    EXPECT_EQ(steps(), 0u) << "the load split the typing into steps";
+    EXPECT_EQ(f1->History()->undoName(), "Eingabe");
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitFor([&] { return state() == fresh; })) << f1->aussk->Text();
+    EXPECT_FALSE(undoOffered());
 }
 
 } // namespace
