@@ -1,5 +1,5 @@
-// The sheet's journal and the desktop's recent files with the real program on a
-// real X server: each program runs as a child process with its own state, data
+// The sheet's journal, the question after a crash, the desktop's recent files
+// and where the windows open, with the real program on a real X server: each program runs as a child process with its own state, data
 // and home folders in a scratch folder, and is driven by real input.
 #include <gtest/gtest.h>
 
@@ -272,7 +272,9 @@ TEST_F(Journal, HeroOnTheCommandLineLoadsBeforeTheQuestion)
 // the talents, help and about windows lie partly off the screen: each window
 // lies within the available area. The main window, wider than the screen at
 // that scale, starts at the area's left and top edge.
-TEST_F(Journal, EveryWindowLiesOnTheScreenAtDoubleScale)
+class Placement : public Journal {};
+
+TEST_F(Placement, EveryWindowLiesOnTheScreenAtDoubleScale)
 {
     const QString main = startProgram({}, {QStringLiteral("QT_SCALE_FACTOR=2")});
     ASSERT_FALSE(main.isEmpty());
