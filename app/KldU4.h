@@ -107,6 +107,9 @@ public:
     void ZuletztGeoeffnet1Popup();
     void ZuletztBearbeitet1Popup();
     void FruehereFassungen1Click();
+    // At start: a sheet that a run which ended without closing left behind is
+    // offered once, in one question; "Ja" brings it back as one step.
+    void OfferKeptSheet();
 
     int32_t runde(double x);
 

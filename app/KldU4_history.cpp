@@ -13,6 +13,12 @@
 
 namespace {
 
+// When a journal was last written, as the lists and the question show it.
+QString journalTime(int64_t savedAt)
+{
+    return QDateTime::fromSecsSinceEpoch(savedAt).toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+}
+
 // The file type of a character file on the desktop.
 constexpr const char* kHeroMimeType = "application/x-kelderon-held";
 
@@ -133,9 +139,8 @@ void TForm1::ZuletztBearbeitet1Popup()
     std::vector<vcl::TMenuItem::Entry> entries;
     if (m_history)
         for (const kld::SheetHistory::LeftBehind& sheet : m_history->leftBehind()) {
-            const QString when =
-                QDateTime::fromSecsSinceEpoch(sheet.record.savedAt).toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-            const std::string caption = when.toStdString() + "   " + kld::sheetSummary(sheet.record.state);
+            const std::string caption =
+                journalTime(sheet.record.savedAt).toStdString() + " – " + kld::sheetSummary(sheet.record.state);
             entries.push_back({caption, true, [this, path = sheet.path] {
                                    if (const auto record = kld::SheetHistory::readJournal(path))
                                        restoreState(record->state);
@@ -161,4 +166,19 @@ void TForm1::updateTitle()
     const auto saved = m_gespeichert.find(m_heldDatei);
     const bool unchanged = saved != m_gespeichert.end() && kld::sameSheet(captureState(), saved->second);
     setWindowModified(!unchanged);
+}
+
+void TForm1::OfferKeptSheet()
+{
+    if (!m_history) return;
+    const std::optional<kld::SheetHistory::LeftBehind> kept = m_history->leftByCrash();
+    if (!kept) return;
+    const std::string text = "Kld-Zurez wurde zuletzt nicht ordnungsgemäß beendet. Aufbewahrt ist: " +
+                             kld::sheetName(kept->record.state) + ", Stand " +
+                             journalTime(kept->record.savedAt).toStdString() +
+                             ".\n\nDiesen Bogen wiederherstellen? Mit „Nein“ bleibt er unter Datei → "
+                             "„Zuletzt bearbeitet“.";
+    if (vcl::Application->MessageBox(text, "Bogen wiederherstellen?", vcl::MsgIcon::Question,
+                                     vcl::MsgButtons::YesNo) == vcl::MsgResult::Yes)
+        restoreState(kept->record.state);
 }

@@ -186,6 +186,17 @@ std::optional<JournalRecord> SheetHistory::readJournal(const QString& path)
     return JournalFiles::read(path.toStdString());
 }
 
+std::optional<SheetHistory::LeftBehind> SheetHistory::leftByCrash() const
+{
+    for (const std::string& path : m_journal->crashed()) {
+        std::optional<JournalRecord> record = JournalFiles::read(path);
+        // A damaged one, or one that changed nothing, is not worth a question.
+        if (!record || sameSheet(record->state, m_fresh)) continue;
+        return LeftBehind{QString::fromStdString(path), std::move(*record)};
+    }
+    return std::nullopt;
+}
+
 std::vector<SheetHistory::LeftBehind> SheetHistory::leftBehind() const
 {
     std::vector<LeftBehind> sheets;

@@ -80,6 +80,9 @@ public:
     // Newest first; damaged, foreign or live ones are left out, and so are a
     // sheet as the program starts with it and a sheet that a newer one repeats.
     std::vector<LeftBehind> leftBehind() const;
+    // The newest sheet that a run which ended without closing left behind, when
+    // it is worth bringing back; asked for by the first run after it only.
+    std::optional<LeftBehind> leftByCrash() const;
     // Reads one again (it may have changed since the list was made).
     static std::optional<JournalRecord> readJournal(const QString& path);
 

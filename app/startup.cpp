@@ -87,6 +87,16 @@ int runProgram(int argc, char** argv)
     // Loaded once the main window shows, as if the user had chosen it in "&Laden".
     if (const std::optional<std::string> hero = heroArgument(QCoreApplication::arguments()))
         QTimer::singleShot(0, Form1, [name = *hero] { openHero(name); });
+    // After a run that ended without closing, its sheet is offered; with a hero
+    // named on the command line, after that hero has loaded, so that "Nein"
+    // leaves the hero asked for and "Ja" is one undo away from it.
+    QTimer::singleShot(0, Form1, [] {
+        vcl::dispatch(
+            [] {
+                if (Form1) Form1->OfferKeptSheet();
+            },
+            "Bogen zurückholen");
+    });
     return app.Run();
 }
 

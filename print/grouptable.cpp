@@ -22,7 +22,8 @@ std::vector<Field> makeGroupFields()
             // attack and defence with their counts, encumbrance, magic.
             value(Panel::insk), value(Panel::vipk), value(Panel::awk), value(Panel::vwk),
             value(Panel::vw2k), value(Panel::mawk), value(Panel::bek), value(Panel::zpk),
-            value(Panel::geldk)};
+            // A Barde's ZP stand in a panel of their own; his "ZP" stays empty.
+            value(Panel::bazpk), value(Panel::geldk)};
 }
 
 constexpr const char* kNoClass = "keine";
@@ -90,7 +91,10 @@ GroupTable groupTable(const std::vector<GroupMember>& members)
             else row.push_back(fieldText(*m.sheet, f));
         }
         std::string hint;
-        if (m.error) hint = "nicht geladen: " + *m.error;
+        if (m.error) {
+            hint = "nicht geladen: " + *m.error;
+            ++t.notLoaded;
+        }
         else if (m.message) hint = stoppedNotice(*m.message);
         t.hints = t.hints || !hint.empty();
         row.push_back(hint);

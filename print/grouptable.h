@@ -39,6 +39,8 @@ struct GroupTable {
     std::vector<bool> derived;                // per column: a value "Berechnen" writes
     std::vector<std::vector<std::string>> rows;
     bool hints = false;
+    // Rows of heroes that could not be loaded (their values are empty).
+    size_t notLoaded = 0;
 };
 GroupTable groupTable(const std::vector<GroupMember>& members);
 

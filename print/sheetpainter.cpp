@@ -470,10 +470,11 @@ bool drawOverview(QPagedPaintDevice& device, Sheet& s, const GroupTable& t, cons
         s.text(kLeft, 12.0, kWidth, 11.0, QStringLiteral("Gruppenübersicht"), s.font(20, true), Qt::black);
         s.text(kLeft, 12.0, kWidth, 5.5, QStringLiteral("Kelderon – Heldenbogen"), s.font(8, true), kGrey,
                Qt::AlignRight | Qt::AlignVCenter);
-        const int n = static_cast<int>(t.rows.size());
-        s.text(kLeft + kWidth / 2, 17.5, kWidth / 2, 5.5,
-               n == 1 ? QStringLiteral("1 Held") : QStringLiteral("%1 Helden").arg(n), s.font(7.5), kGrey,
-               Qt::AlignRight | Qt::AlignVCenter);
+        // The heroes printed behind the overview; those not loaded are named below the table.
+        const int n = static_cast<int>(t.rows.size() - t.notLoaded);
+        QString count = n == 1 ? QStringLiteral("1 Held") : QStringLiteral("%1 Helden").arg(n);
+        if (t.notLoaded > 0) count += QStringLiteral(", %1 nicht geladen").arg(t.notLoaded);
+        s.text(kLeft + kWidth / 2, 17.5, kWidth / 2, 5.5, count, s.font(7.5), kGrey, Qt::AlignRight | Qt::AlignVCenter);
         s.line(kLeft, 25.0, kLeft + kWidth, 25.0, kInk, 0.6);
         s.line(kLeft, 26.0, kLeft + kWidth, 26.0, kInk, 0.2);
         s.footer(page, producer, total);

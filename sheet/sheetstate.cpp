@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/rtl/paths.h"
+
 namespace kld {
 namespace {
 
@@ -273,12 +275,20 @@ std::string className(const SheetControls& c)
                                                                        : std::string("keine Klasse");
 }
 
+std::string sheetName(const SheetState& state)
+{
+    return state.files.hero.empty() ? std::string(kUnsavedSheet) : baseName(state.files.hero);
+}
+
 std::string sheetSummary(const SheetState& state)
 {
+    if (!state.files.hero.empty()) return sheetName(state);
     const SheetControls& c = state.controls;
-    std::string out = className(c) + " ";
+    std::string out = std::string(kUnsavedSheet) + ": " + className(c);
     for (Edit e : {Edit::aussk, Edit::klk, Edit::weik, Edit::takk, Edit::auk, Edit::kkk, Edit::gek}) {
         const std::string& v = c[e];
+        out += ", ";
+        out += caption(e);
         out += " ";
         out += v.empty() ? std::string("–") : std::string(utf8Prefix(v, 8));
     }

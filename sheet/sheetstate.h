@@ -93,9 +93,15 @@ uint32_t crc32(std::string_view bytes);
 // The class chosen on a sheet, "keine Klasse" when none is.
 std::string className(const SheetControls& c);
 
-// The short description of a sheet in "Zuletzt bearbeitet": the class ("keine
-// Klasse" when none is chosen) and the seven base values, each cut to 8 bytes
-// ("Barde  12 13 11 10 9 14 12").
+// The hero a sheet holds, in one name: the name of the file it was last loaded
+// from or saved to ("Alrik.kld"), else "ungespeicherter Bogen".
+inline constexpr const char* kUnsavedSheet = "ungespeicherter Bogen";
+std::string sheetName(const SheetState& state);
+
+// The hero of a sheet in "Zuletzt bearbeitet": the name of its file, or, for a
+// sheet without one, the class ("keine Klasse" when none is chosen) and the
+// seven base values with their names, each value cut to 8 bytes
+// ("ungespeicherter Bogen: Barde, AUSS 12, KL 13, WEI 11, TAK 10, AU 9, KK 14, GE 12").
 std::string sheetSummary(const SheetState& state);
 
 // The list of heroes saved or loaded last, newest first, as kept in a text file

@@ -23,6 +23,7 @@ JournalFiles::JournalFiles(const std::string& folder, size_t keep)
     // An unwritable folder costs only the journal.
     if (folder.empty() || !makePrivateFolder(folder)) return;
     m_folder = folder;
+    findCrashed();
     prune(keep);
     const QString name = QStringLiteral("journal-%1-%2.kldj")
                              .arg(QDateTime::currentMSecsSinceEpoch())
@@ -58,6 +59,24 @@ std::vector<std::string> JournalFiles::ended() const
         ended.push_back(path.toStdString());
     }
     return ended;
+}
+
+void JournalFiles::findCrashed()
+{
+    // A program that closes gives up its lock, which removes the lock file; one
+    // that ends without closing leaves it behind. Such a lock is stale and is
+    // taken here and given up, which removes it: the next run does not see it.
+    const QFileInfoList files =
+        QDir(QString::fromStdString(m_folder)).entryInfoList({kJournalPattern}, QDir::Files, QDir::Time);
+    for (const QFileInfo& f : files) {
+        const QString path = f.absoluteFilePath();
+        if (!QFileInfo::exists(path + QStringLiteral(".lock"))) continue;
+        auto lock = lockFor(path);
+        // Held by a running program: that program's journal.
+        if (!lock->tryLock(0)) continue;
+        lock->unlock();
+        m_crashed.push_back(path.toStdString());
+    }
 }
 
 void JournalFiles::prune(size_t keep) const

@@ -27,14 +27,20 @@ public:
     bool write(const JournalRecord& record) const;
     // The journals of ended runs, newest first (by the time of their last write).
     std::vector<std::string> ended() const;
+    // Of those, the ones whose program ended without closing (killed, crashed,
+    // a power cut), newest first: their lock was still there when this run
+    // began. Each is named to one run only, the first to start after it.
+    const std::vector<std::string>& crashed() const { return m_crashed; }
     // Reads one journal; nothing for a missing, oversized or damaged one.
     static std::optional<JournalRecord> read(const std::string& path);
 
 private:
+    void findCrashed();
     void prune(size_t keep) const;
     std::string m_folder;
     std::string m_path;
     std::unique_ptr<StateLock> m_lock;
+    std::vector<std::string> m_crashed;
 };
 
 } // namespace kld

@@ -117,9 +117,10 @@ const char* const kRollHelp =
     "                scheitert, wenn es ihn schon gibt; dann folgt die nächste Nummer.\n"
     "                So werden weder Helden noch Talentwerte überschrieben, auch nicht\n"
     "                von zwei gleichzeitigen Aufrufen oder in einem Ordner, der sich\n"
-    "                nicht auflisten lässt. Ein Held, dessen Berechnung abbricht (ohne\n"
-    "                Klasse: \"Eingabe erwartet!\"), wird gemeldet und nicht\n"
-    "                gespeichert (Rückgabewert 1)\n";
+    "                nicht auflisten lässt. Ein Held, dessen Berechnung abbricht, wird\n"
+    "                gemeldet und nicht gespeichert (Rückgabewert 1). Mit --class nein\n"
+    "                wird nichts gewürfelt (Rückgabewert 2): ohne Klasse lässt sich\n"
+    "                ein Held nicht berechnen und darum nicht speichern\n";
 
 const char* const kPdfUsage =
     "Aufruf: kldsheet pdf DATEI AUSGABE.pdf|- [--talents LISTE]\n"
@@ -701,6 +702,11 @@ RollPlan rollPlan(const Arguments& args)
     if (const auto v = args.value("--save")) {
         if (v->empty()) throw UsageError{"--save braucht einen Ordner"};
         plan.saveDir = *v;
+        // Saved is only what "Berechnen" has calculated, and that needs a class:
+        // said before a single hero is rolled, not once per hero afterwards.
+        if (!plan.setup.randomClass)
+            throw UsageError{"--save mit --class nein: ein Held ohne Klasse lässt sich nicht berechnen und "
+                             "darum nicht speichern (\"Eingabe erwartet!\"); --class ja würfelt die Klasse mit"};
     }
     return plan;
 }

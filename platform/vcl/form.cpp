@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/vcl/accessibility.h"
 #include "platform/vcl/application.h"
@@ -192,8 +193,54 @@ void TForm::showEvent(QShowEvent* event)
         } else if (m_designed) {
             move(m_left, m_top);
         }
+        keepOnScreen();
     }
     QMainWindow::showEvent(event);
+}
+
+QMargins TForm::expectedFrame() const
+{
+    // Known once the window has been on the screen; before that, a window of
+    // this program that is shown has the frame the desktop draws.
+    const auto margins = [](const QWidget* w) {
+        const QWindow* handle = w ? w->windowHandle() : nullptr;
+        return handle && w->isVisible() ? handle->frameMargins() : QMargins();
+    };
+    QMargins frame = margins(this);
+    if (frame.isNull() && Application && Application->MainForm() != this) frame = margins(Application->MainForm());
+    return frame;
+}
+
+void TForm::keepOnScreen()
+{
+    // The screen the window's place lies on, else the one it is shown on.
+    QScreen* s = QGuiApplication::screenAt(pos() + QPoint(width() / 2, height() / 2));
+    if (!s) s = QGuiApplication::screenAt(pos());
+    if (!s) s = screen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    // Before the window is on the screen its frame is only a guess: its place is
+    // looked at again once the desktop has framed it.
+    const bool frameKnown = windowHandle() && !windowHandle()->frameMargins().isNull();
+    if (!frameKnown && windowHandle() && !m_placeWithFrame) {
+        m_placeWithFrame = true;
+        windowHandle()->installEventFilter(this);
+    }
+    const QMargins frame = expectedFrame();
+    const int frameW = frame.left() + frame.right();
+    const int frameH = frame.top() + frame.bottom();
+    // A window the user may resize is made to fit the area; one of fixed size
+    // that is larger starts at the area's top left corner.
+    if (m_border == TBorderStyle::Sizeable && (width() + frameW > area.width() || height() + frameH > area.height()))
+        resize(std::max(minimumWidth(), std::min(width(), area.width() - frameW)),
+               std::max(minimumHeight(), std::min(height(), area.height() - frameH)));
+    const auto into = [](int place, int size, int start, int length) {
+        return size >= length ? start : std::clamp(place, start, start + length - size);
+    };
+    const QPoint place(into(x(), width() + frameW, area.left(), area.width()),
+                       into(y(), height() + frameH, area.top(), area.height()));
+    if (place == pos()) return;
+    move(place);
 }
 
 void TForm::setVisible(bool visible)
@@ -263,6 +310,14 @@ bool TForm::event(QEvent* event)
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window is on the screen with its frame: its place is looked at once more.
+    if (m_placeWithFrame && watched == windowHandle() && event->type() == QEvent::Expose &&
+        !windowHandle()->frameMargins().isNull()) {
+        m_placeWithFrame = false;
+        windowHandle()->removeEventFilter(this);
+        keepOnScreen();
+        return false;
+    }
     // Message boxes, file dialogs and other top-level windows of this program
     // count as its windows too.
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {

@@ -84,6 +84,12 @@ protected:
 private:
     void applyFlags();
     void takeOwnFrameIfNeeded();
+    // A window whose place lies outside its screen's available area (a designed
+    // place on a smaller or scaled screen) is moved into it, once, as it is
+    // first shown.
+    void keepOnScreen();
+    // The frame the desktop will draw around the window, as far as it is known.
+    QMargins expectedFrame() const;
     QWidget* m_client = nullptr;
     TBorderStyle m_border = TBorderStyle::Sizeable;
     bool m_noMaximize = false;
@@ -91,6 +97,8 @@ private:
     bool m_center = false;
     bool m_designed = false;
     bool m_placed = false;
+    // Its place is looked at again once the desktop has framed it.
+    bool m_placeWithFrame = false;
     bool m_isMain = false;
     bool m_shownSinceActive = false;
     // The step whose handler showed the window: the activation that follows

@@ -39,6 +39,21 @@ for page in "$src"/man/*/*.6; do
   [ -z "$out" ] || fail "man warnings for $page: $out"
 done
 
+# German words break by German rules in every locale. Each page is shown by man
+# in the C locale at widths where English rules once broke German words; a
+# broken word is the last word of a line that ends in a hyphenation point (‐)
+# joined to the first word of the next line. None may be a break that English
+# rules make in a German word or a program name.
+wrong_breaks='pe\|ich|Tal\|ent|Talen\|tw|kld\|sheet|Kld\|Zurez|zu\|rez|bi\|etet|gle\|iche|Arbeit\|sord'
+for page in "$src"/man/*/*.6; do
+  for width in 56 64 68 76 80; do
+    breaks=$(LANG=C.UTF-8 LC_ALL=C.UTF-8 MANWIDTH=$width man -E UTF-8 -l "$page" 2>/dev/null |
+      awk '{ if (prev != "") { print prev "|" $1; prev = "" } if (sub(/‐$/, "")) prev = $NF }')
+    bad=$(grep -E "$wrong_breaks" <<<"$breaks" || true)
+    [ -z "$bad" ] || fail "$page at $width columns breaks words by English rules: $(tr '\n' ' ' <<<"$bad")"
+  done
+done
+
 # Every hicolor size of both icons is a PNG of that size.
 for name in kld-zurez application-x-kelderon-held; do
   [ -s "$src/icons/$name.svg" ] || fail "$name.svg"

@@ -241,21 +241,29 @@ TEST(Journal, SameSheetWhateverFilesLieBehindIt)
     EXPECT_FALSE(kld::sameSheet(a, b));
 }
 
-// The class as the list names it, "keine Klasse" for none (the list's
-// placeholder, or a typed text that names no class), and each base value cut
-// to 8 bytes, never inside a character.
-TEST(Journal, SummaryNamesClassAndBaseValues)
+// A sheet with a file is named by the file's name; one without by the class as
+// the list names it, "keine Klasse" for none (the list's placeholder, or a typed
+// text that names no class), and each base value with its name, cut to 8 bytes,
+// never inside a character.
+TEST(Journal, SummaryNamesTheHero)
 {
     kld::SheetState s = sample();
+    s.files.hero.clear();
     s.controls[kld::Edit::klk] = "";
-    EXPECT_EQ(kld::sheetSummary(s), "Barde  12 – 12 12 12 12 12");
+    EXPECT_EQ(kld::sheetName(s), "ungespeicherter Bogen");
+    EXPECT_EQ(kld::sheetSummary(s),
+              "ungespeicherter Bogen: Barde, AUSS 12, KL –, WEI 12, TAK 12, AU 12, KK 12, GE 12");
     s.controls[kld::List::heldtk] = {-1, "Klasse"};
     s.controls[kld::Edit::weik] = "1234567ü";
     s.controls[kld::Edit::takk] = "123456ü9";
     s.controls[kld::Edit::auk] = "123456789";
-    EXPECT_EQ(kld::sheetSummary(s), "keine Klasse  12 – 1234567 123456ü 12345678 12 12");
+    EXPECT_EQ(kld::sheetSummary(s), "ungespeicherter Bogen: keine Klasse, AUSS 12, KL –, WEI 1234567, TAK 123456ü, "
+                                    "AU 12345678, KK 12, GE 12");
     s.controls[kld::List::heldtk] = {-1, "Barde"};
-    EXPECT_EQ(kld::sheetSummary(s).substr(0, 13), "keine Klasse ");
+    EXPECT_EQ(kld::sheetSummary(s).substr(0, 36), "ungespeicherter Bogen: keine Klasse,");
+    s.files.hero = "/spiel/helden/Alrik Nord.kld";
+    EXPECT_EQ(kld::sheetName(s), "Alrik Nord.kld");
+    EXPECT_EQ(kld::sheetSummary(s), "Alrik Nord.kld");
 }
 
 TEST(RecentHeroes, NewestFirstWithoutDuplicatesAndWithinBudget)

@@ -1,6 +1,7 @@
 // kldsheet diff, gruppe and pdf -o over a small group: Alrik with a class,
 // Bork without one (his calculation stops), Cyra with talent values, and
-// Dorn, whose file is too short to load.
+// Dorn, whose file is too short to load, and Bert, a Barde, whose ZP stand
+// under "Barde ZP".
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -30,6 +31,7 @@ protected:
         // Alrik with one bonus more, and a hero of the list's first class.
         dir.write("Arne.kld", recordBytes(heroRecords({{31, 1}, {28, 1}, {9, 1}})));
         dir.write("Erik.kld", recordBytes(heroRecords({{31, 0}, {28, 1}})));
+        dir.write("Bert.kld", recordBytes(heroRecords({{31, 3}, {28, 1}, {1, 14}, {6, 15}})));
         std::map<int, int32_t> cyra = {{7, 30}, {31, 27}, {28, 3}};
         for (int i = 0; i < 7; ++i) cyra[i] = 20;
         dir.write("Cyra.kld", recordBytes(heroRecords(cyra)));
@@ -160,7 +162,7 @@ struct GroupCase {
 };
 
 const std::vector<std::string> kHeader = {"Name", "Klasse", "AUSS", "KL", "WEI", "TAK", "AU", "KK", "GE", "INS",
-                                          "VIP", "AW", "VW", "2. VW", "Anz. AW", "BE", "ZP", "Geld"};
+                                          "VIP", "AW", "VW", "2. VW", "Anz. AW", "BE", "ZP", "Barde ZP", "Geld"};
 
 std::vector<std::string> withHint(std::vector<std::string> cells)
 {
@@ -169,8 +171,9 @@ std::vector<std::string> withHint(std::vector<std::string> cells)
 }
 
 const GroupCase kGroups[] = {
-    {"AllCalculated", {"Alrik.kld", "Cyra.kld"}, "", 0,
+    {"AllCalculated", {"Alrik.kld", "Cyra.kld", "Bert.kld"}, "", 0,
      {kHeader,
+      {"Bert", "Barde", "12", "14", "12", "12", "12", "12", "15", "0", "49", "10", "0", "0", "1", "0", "29", "-50"},
       {"Alrik", "Amazone", "12", "12", "12", "12", "12", "12", "12", "0", "49", "10", "0", "0", "1", "0", "0", "-50"},
       {"Cyra", "Magier", "20", "20", "20", "20", "20", "20", "20", "2", "65", "16", "6", "3", "1", "1", "31", "100"}}},
     {"StoppedCalculationIsNoted", {"Alrik.kld", "Bork.kld"}, "", 1,
@@ -180,11 +183,12 @@ const GroupCase kGroups[] = {
      {{"Dorn", "nicht geladen: Versuch hinter dem Dateiende zu lesen (Dorn.kld)"},
       {"Alrik", "Amazone", "12"},
       {"Bork", "keine", "12"}}},
-    {"Csv", {"Alrik.kld", "Dorn.kld"}, "--csv", 3,
-     {{"Name;Klasse;AUSS;KL;WEI;TAK;AU;KK;GE;INS;VIP;AW;VW;2. VW;Anz. AW;BE;ZP;Geld;Hinweis"},
-      {"Alrik;Amazone;12;12;12;12;12;12;12;0;49;10;0;0;1;0;0;-50;"},
-      {"Dorn;;;;;;;;;;;;;;;;;;nicht geladen: Versuch hinter dem Dateiende zu lesen (Dorn.kld)"}}},
-    {"Json", {"Alrik.kld", "Bork.kld", "Dorn.kld"}, "--json", 3, {}},
+    {"Csv", {"Alrik.kld", "Bert.kld", "Dorn.kld"}, "--csv", 3,
+     {{"Name;Klasse;AUSS;KL;WEI;TAK;AU;KK;GE;INS;VIP;AW;VW;2. VW;Anz. AW;BE;ZP;Barde ZP;Geld;Hinweis"},
+      {"Alrik;Amazone;12;12;12;12;12;12;12;0;49;10;0;0;1;0;0;;-50;"},
+      {"Bert;Barde;12;14;12;12;12;12;15;0;49;10;0;0;1;0;;29;-50;"},
+      {"Dorn;;;;;;;;;;;;;;;;;;;nicht geladen: Versuch hinter dem Dateiende zu lesen (Dorn.kld)"}}},
+    {"Json", {"Alrik.kld", "Bork.kld", "Dorn.kld", "Bert.kld"}, "--json", 3, {}},
 };
 
 class Gruppe : public Group, public ::testing::WithParamInterface<GroupCase> {};
@@ -203,11 +207,16 @@ TEST_P(Gruppe, OneLinePerHero)
         return;
     }
     const QJsonArray a = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
-    ASSERT_EQ(a.size(), 3) << r.out;
+    ASSERT_EQ(a.size(), 4) << r.out;
     EXPECT_EQ(a[0]["name"].toString(), "Alrik");
     EXPECT_EQ(a[0]["class"].toString(), "Amazone");
     EXPECT_EQ(a[0]["values"]["vipk"].toString(), "49");
-    EXPECT_EQ(a[0]["values"].toObject().size(), 16);
+    EXPECT_EQ(a[0]["values"].toObject().size(), 17);
+    EXPECT_EQ(a[0]["values"]["bazpk"].toString(), "");
+    // A Barde's ZP: KL + GE + the ZP bonus.
+    EXPECT_EQ(a[3]["class"].toString(), "Barde");
+    EXPECT_EQ(a[3]["values"]["bazpk"].toString(), "29");
+    EXPECT_EQ(a[3]["values"]["zpk"].toString(), "");
     EXPECT_TRUE(a[0]["message"].isNull() && a[0]["error"].isNull());
     EXPECT_TRUE(a[1]["class"].isNull());
     EXPECT_EQ(a[1]["values"]["vipk"].toString(), "");
@@ -307,12 +316,16 @@ const PdfCase kPdfs[] = {
     {"OverviewThenEachSheet", {"Alrik.kld", "Cyra.kld", "-o", "gruppe.pdf"}, 0, 5,
      {{"Gruppenübersicht"},
       {"Name", "Klasse", "AUSS", "KL", "WEI", "TAK", "AU", "KK", "GE", "INS", "VIP", "AW", "VW", "2. VW", "Anz. AW",
-       "BE", "ZP", "Geld"},
+       "BE", "ZP", "Barde ZP", "Geld"},
       {"Alrik", "Amazone", "12", "12", "12", "12", "12", "12", "12", "0", "49", "10", "0", "0", "1", "0", "0", "-50"},
       {"Cyra", "Magier", "20", "20", "20", "20", "20", "20", "20", "2", "65", "16", "6", "3", "1", "1", "31", "100"},
+      {"2 Helden"},
       {"Seite 1 von 5"}}},
-    {"HintsBelowTheTable", {"Bork.kld", "Dorn.kld", "Alrik.kld", "-o", "gruppe.pdf"}, 3, 5,
-     {{"Bork", "keine", "12"},
+    // Counted are the heroes printed; the one not loaded is named below the table.
+    {"HintsBelowTheTable", {"Bork.kld", "Dorn.kld", "Bert.kld", "-o", "gruppe.pdf"}, 3, 5,
+     {{"2 Helden, 1 nicht geladen"},
+      {"Bert", "Barde", "12", "14", "12", "12", "12", "12", "15", "0", "49", "10", "0", "0", "1", "0", "29", "-50"},
+      {"Bork", "keine", "12"},
       {"Dorn"},
       {"Bork: Berechnung abgebrochen: Eingabe erwartet!"},
       {"Dorn: nicht geladen: Versuch hinter dem Dateiende zu lesen (Dorn.kld)"}}},

@@ -161,16 +161,27 @@ TEST(RollSave, SavedHeroesLoadBackAsRolled)
     }
 }
 
-TEST(RollSave, HeroesWithoutClassAreReportedAndNotSaved)
+// A hero without a class cannot be calculated, so not saved: said before
+// anything is rolled, as a wrong call. Without --save such heroes are rolled.
+TEST(RollSave, WithoutClassIsRefusedBeforeRolling)
 {
     ScratchDir dir;
     const std::string folder = dir.path("helden");
     std::filesystem::create_directory(folder);
-    const auto r = runKldsheet({"roll", "--count", "3", "--class", "nein", "--save", folder});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("Eingabe erwartet!"), std::string::npos) << r.err;
-    EXPECT_EQ(lines(r.out).size(), 3u) << "every roll is still printed";
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    for (const char* order : {"class first", "save first"}) {
+        const auto r = std::string(order) == "class first"
+                           ? runKldsheet({"roll", "--count", "3", "--class", "nein", "--save", folder})
+                           : runKldsheet({"roll", "--save", folder, "--count", "3", "--class", "nein"});
+        EXPECT_EQ(r.code, 2) << order;
+        EXPECT_NE(r.err.find("ein Held ohne Klasse lässt sich nicht berechnen und darum nicht speichern"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "") << "nothing is rolled";
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+    const auto unsaved = runKldsheet({"roll", "--count", "3", "--class", "nein"});
+    EXPECT_EQ(unsaved.code, 0) << unsaved.err;
+    EXPECT_EQ(lines(unsaved.out).size(), 3u);
 }
 
 TEST(RollSave, AMissingFolderIsAFileError)

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <filesystem>
@@ -94,7 +95,11 @@ TEST_F(HelpWindow, FirstShowingLoadsTheShippedText)
     EXPECT_EQ(QApplication::focusWidget(), Form4->RichEdit1);
     EXPECT_TRUE(shown().contains(kShippedSentence));
     EXPECT_EQ(KldU5::verz, realDir());
-    EXPECT_EQ(Form4->pos(), QPoint(391, 187));
+    // At its designed place, moved left only as far as the screen (800 pixels
+    // wide offscreen) needs.
+    const QRect area = Form4->screen()->availableGeometry();
+    EXPECT_EQ(Form4->pos(), QPoint(std::min(391, area.right() + 1 - Form4->frameGeometry().width()), 187));
+    EXPECT_TRUE(area.contains(Form4->frameGeometry()));
     // The rich text keeps its formatting: a centred, bold title.
     const QTextBlock first = Form4->RichEdit1->document()->firstBlock();
     EXPECT_EQ(first.text(), QStringLiteral("Kld-Zurez"));

@@ -682,8 +682,8 @@ TEST_F(History, JournalAndSheetsLeftBehind)
     const QList<QAction*> entries = f1->ZuletztBearbeitet1->Submenu()->actions();
     ASSERT_EQ(entries.size(), 2);
     // (The whole caption is the entry's tip; on a narrow screen the entry shows it shortened.)
-    EXPECT_EQ(entries[0]->toolTip().toStdString(), "14.11.2023 23:13   Barbar  17 12 12 12 12 12 12");
-    EXPECT_EQ(entries[1]->toolTip().toStdString(), "14.11.2023 22:13   Barde  17 12 12 12 12 12 12");
+    EXPECT_EQ(entries[0]->toolTip().toStdString(), "14.11.2023 23:13 – ungespeicherter Bogen: Barbar, AUSS 17, KL 12, WEI 12, TAK 12, AU 12, KK 12, GE 12");
+    EXPECT_EQ(entries[1]->toolTip().toStdString(), "14.11.2023 22:13 – ungespeicherter Bogen: Barde, AUSS 17, KL 12, WEI 12, TAK 12, AU 12, KK 12, GE 12");
 
     entries[0]->trigger();
     EXPECT_EQ(state(), newer);
@@ -759,6 +759,53 @@ TEST_F(History, RunningProgramsJournalIsNeverTakenOver)
     EXPECT_NE(history->journalPath().toStdString(), path(journal));
 }
 
+// A journal whose program ended without closing (its lock file still there, here
+// one that a power cut left without an owner) is offered at the next start in
+// one question that names the hero's file and the time; "Ja" brings it back as
+// one step. The next start does not ask again.
+TEST_F(History, SheetLeftByACrashIsOfferedOnce)
+{
+    const ZoneForTest utc("UTC");
+    kld::SheetState kept = kld::SheetState{};
+    kept.controls = kld::startSheet();
+    kept.controls.select(kld::List::heldtk, 3);
+    kept.controls[kld::Edit::aussk] = "17";
+    kept.talentBoxes.fill("0");
+    kept.files.hero = path("kld/Alrik.kld");
+    const std::string journal = "state/kld-zurez/journal-7-77.kldj";
+    writeFile(journal, kld::journalBytes({1700000000, kept}));
+    writeFile(journal + ".lock", "");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(path(journal + ".lock"), old);
+    // A journal of a run that closed (no lock file) is no crash.
+    writeFile("state/kld-zurez/journal-8-88.kldj", kld::journalBytes({1700000100, kept}));
+    start();
+    const kld::SheetState fresh = state();
+    dialogs.answers = {vcl::MsgResult::Yes};
+    // As the program asks at start: one handler, one step.
+    vcl::dispatch([&] { f1->OfferKeptSheet(); }, "Bogen zurückholen");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Bogen wiederherstellen?");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "Kld-Zurez wurde zuletzt nicht ordnungsgemäß beendet. Aufbewahrt ist: Alrik.kld, Stand 14.11.2023 "
+              "22:13.\n\nDiesen Bogen wiederherstellen? Mit „Nein“ bleibt er unter Datei → „Zuletzt bearbeitet“.");
+    EXPECT_EQ(f1->aussk->Text(), "17");
+    EXPECT_EQ(f1->heldtk->ItemIndex(), 3);
+    EXPECT_EQ(menuText(f1->Rueckgaengig1), "&Rückgängig: Bogen zurückholen");
+    f1->Rueckgaengig1->Click();
+    EXPECT_TRUE(kld::sameSheet(state(), fresh)) << "more than one step";
+
+    app.reset();
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Form3 = nullptr;
+    Form4 = nullptr;
+    processEvents();
+    start();
+    f1->OfferKeptSheet();
+    EXPECT_EQ(dialogs.boxes.size(), 1u) << "asked again";
+}
+
 // "Zuletzt bearbeitet" offers what the player may want back: not the sheet of a
 // run whose roll was undone back to the start, a sheet restored and closed again
 // once, and "keine Klasse" where no class is chosen.
@@ -777,7 +824,7 @@ TEST_F(History, LeftBehindOffersWhatThePlayerMayWantBack)
         f1->ZuletztBearbeitet1->OnPopup();
         std::vector<std::string> captions;
         for (QAction* a : f1->ZuletztBearbeitet1->Submenu()->actions())
-            if (a->isEnabled()) captions.push_back(a->toolTip().toStdString().substr(19));
+            if (a->isEnabled()) captions.push_back(a->toolTip().toStdString().substr(21));
         return captions;
     };
     start();
@@ -792,12 +839,12 @@ TEST_F(History, LeftBehindOffersWhatThePlayerMayWantBack)
     typeAtEnd(f1->aussk, "5");
     f1->History()->writeJournal();
     restart();
-    ASSERT_EQ(offered(), std::vector<std::string>{"keine Klasse  125 12 12 12 12 12 12"});
+    ASSERT_EQ(offered(), std::vector<std::string>{"ungespeicherter Bogen: keine Klasse, AUSS 125, KL 12, WEI 12, TAK 12, AU 12, KK 12, GE 12"});
     f1->ZuletztBearbeitet1->Submenu()->actions().at(0)->trigger();
     ASSERT_EQ(f1->aussk->Text(), "125");
     f1->History()->writeJournal();
     restart();
-    EXPECT_EQ(offered(), std::vector<std::string>{"keine Klasse  125 12 12 12 12 12 12"}) << "offered twice";
+    EXPECT_EQ(offered(), std::vector<std::string>{"ungespeicherter Bogen: keine Klasse, AUSS 125, KL 12, WEI 12, TAK 12, AU 12, KK 12, GE 12"}) << "offered twice";
 }
 
 // At most ten left-behind sheets are kept; the oldest go at the next start.

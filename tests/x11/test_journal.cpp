@@ -1,5 +1,5 @@
-// The sheet's journal and the desktop's recent files with the real program on a
-// real X server: each program runs as a child process with its own state, data
+// The sheet's journal, the question after a crash, the desktop's recent files
+// and where the windows open, with the real program on a real X server: each program runs as a child process with its own state, data
 // and home folders in a scratch folder, and is driven by real input.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,10 +40,11 @@ protected:
     QString stateDir() const { return dir("state/kld-zurez"); }
 
     // Starts the program; returns its main window's id once it is mapped and active.
-    QString startProgram(const QStringList& args = {})
+    QString startProgram(const QStringList& args = {}, const QStringList& extraEnv = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& e : extraEnv) env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
         env.insert(QStringLiteral("HOME"), m_dir.path());
         env.insert(QStringLiteral("XDG_STATE_HOME"), dir("state"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir("share"));
@@ -131,6 +135,30 @@ protected:
         search.waitForFinished(5000);
         return QString::fromLocal8Bit(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
+    // A window of program i with this title, once it is there (empty when it did not come).
+    QString windowTitled(size_t i, const QString& title, int milliseconds = 10000) const
+    {
+        QString found;
+        waitFor(
+            [&] {
+                for (const QString& id : windowsOf(i))
+                    if (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed() == title) {
+                        found = id;
+                        return true;
+                    }
+                return false;
+            },
+            milliseconds);
+        return found;
+    }
+    // How many journals hold this first base value.
+    int journalsHolding(const std::string& auss) const
+    {
+        int n = 0;
+        for (const auto& [path, record] : journals()) n += record && record->state.controls[kld::Edit::aussk] == auss;
+        return n;
+    }
+
     // Datei → "&Speichern" by keyboard, up to the save dialog having the keyboard.
     ::testing::AssertionResult openSaveDialog(const QString& window) const
     {
@@ -155,8 +183,12 @@ protected:
     std::vector<std::unique_ptr<QProcess>> m_programs;
 };
 
+// The question that a run which ended without closing leaves for the next start.
+const QString kKeptSheetQuestion = QStringLiteral("Bogen wiederherstellen?");
+
 // Killed without a chance to close, the program has left its typing in its
-// journal; the next run offers the sheet and brings it back.
+// journal; the next run asks whether to bring it back. "Nein" (Esc) leaves it
+// under "Zuletzt bearbeitet", from where it comes back.
 TEST_F(Journal, SheetComesBackAfterKill)
 {
     startProgram();
@@ -164,14 +196,128 @@ TEST_F(Journal, SheetComesBackAfterKill)
     program(0).kill(); // SIGKILL
     ASSERT_TRUE(program(0).waitForFinished(5000));
 
-    startProgram();
+    const QString window = startProgram();
+    const QString question = windowTitled(1, kKeptSheetQuestion);
+    ASSERT_FALSE(question.isEmpty()) << "no question after the kill";
+    ASSERT_TRUE(focus(question));
+    keyElsewhere(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return windowsOf(1).size() == 1; }, 10000)) << "the question stayed";
+    EXPECT_EQ(journalsHolding("17"), 1) << "\"Nein\" brought the sheet back";
+    ASSERT_TRUE(focus(window));
     chooseFirstLeftBehind();
     // The second run's own journal now holds the sheet brought back.
-    EXPECT_TRUE(waitFor([&] { return journals().size() == 2 && [&] {
-        for (const auto& [path, record] : journals())
-            if (!record || record->state.controls[kld::Edit::aussk] != "17") return false;
-        return true;
-    }(); }, 5000)) << "the sheet was not brought back";
+    EXPECT_TRUE(waitFor([&] { return journals().size() == 2 && journalsHolding("17") == 2; }, 5000))
+        << "the sheet was not brought back";
+}
+
+// "Ja" (Enter) brings the sheet back as one step, which one Strg+Z takes back.
+// The question comes once: a run that then closes normally leaves none behind,
+// and the killed run's journal is not asked about again.
+TEST_F(Journal, KeptSheetIsOfferedOnceAndComesBackAsOneStep)
+{
+    startProgram();
+    ASSERT_TRUE(typeBaseValue("17"));
+    program(0).kill();
+    ASSERT_TRUE(program(0).waitForFinished(5000));
+
+    const QString window = startProgram();
+    const QString question = windowTitled(1, kKeptSheetQuestion);
+    ASSERT_FALSE(question.isEmpty()) << "no question after the kill";
+    ASSERT_TRUE(focus(question));
+    keyElsewhere(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return journals().size() == 2 && journalsHolding("17") == 2; }, 10000))
+        << "\"Ja\" did not bring the sheet back";
+    ASSERT_TRUE(focus(window));
+    keyElsewhere(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitFor([&] { return journalsHolding("17") == 1; }, 5000)) << "one undo did not take it back";
+
+    // A run closed normally leaves its sheet, and no question, behind.
+    ASSERT_TRUE(typeBaseValue("19"));
+    closeWindowId(window);
+    ASSERT_TRUE(waitFor([&] { return program(1).state() == QProcess::NotRunning; }, 10000));
+    startProgram();
+    // With a question open the typing would go to it, never into the sheet.
+    EXPECT_TRUE(typeBaseValue("20")) << "the third run asked";
+    EXPECT_EQ(windowsOf(2).size(), 1);
+    EXPECT_TRUE(windowTitled(2, kKeptSheetQuestion, 0).isEmpty());
+}
+
+// Started with a hero after a kill: the hero loads, then the question comes; "Nein"
+// keeps the hero that was asked for.
+TEST_F(Journal, HeroOnTheCommandLineLoadsBeforeTheQuestion)
+{
+    startProgram();
+    ASSERT_TRUE(typeBaseValue("17"));
+    program(0).kill();
+    ASSERT_TRUE(program(0).waitForFinished(5000));
+    ASSERT_TRUE(QDir().mkpath(dir("kld")));
+    {
+        QFile hero(dir("kld/Null.kld"));
+        ASSERT_TRUE(hero.open(QIODevice::WriteOnly));
+        hero.write(QByteArray(148, '\0'));
+    }
+    startProgram({dir("kld/Null.kld")});
+    const QString question = windowTitled(1, kKeptSheetQuestion);
+    ASSERT_FALSE(question.isEmpty());
+    // The hero is loaded already: the new run's journal holds it.
+    EXPECT_TRUE(waitFor([&] { return journalsHolding("0") == 1; }, 5000));
+    ASSERT_TRUE(focus(question));
+    keyElsewhere(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return windowsOf(1).size() == 1; }, 10000));
+    EXPECT_EQ(journalsHolding("0"), 1);
+    EXPECT_EQ(journalsHolding("17"), 1);
+}
+
+// At 200 % (QT_SCALE_FACTOR=2) on the 1280 x 1024 screen, the designed places of
+// the talents, help and about windows lie partly off the screen: each window
+// lies within the available area. The main window, wider than the screen at
+// that scale, starts at the area's left and top edge.
+class Placement : public Journal {};
+
+TEST_F(Placement, EveryWindowLiesOnTheScreenAtDoubleScale)
+{
+    const QString main = startProgram({}, {QStringLiteral("QT_SCALE_FACTOR=2")});
+    ASSERT_FALSE(main.isEmpty());
+    for (const auto& [keys, count] : {std::pair{QStringLiteral("alt+t"), 2}, std::pair{QStringLiteral("alt+h i"), 3},
+                                      std::pair{QStringLiteral("alt+h b"), 4}}) {
+        ASSERT_TRUE(focus(main));
+        for (const QString& k : keys.split(QLatin1Char(' '))) {
+            keyElsewhere(k);
+            settle(300);
+        }
+        ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() == static_cast<qsizetype>(count); }, 10000))
+            << keys.toStdString() << " did not open a window";
+    }
+    const auto numbers = [](const QString& text) {
+        std::vector<int> n;
+        for (const QString& w : QString(text).replace(QLatin1Char(','), QLatin1Char(' ')).split(QLatin1Char(' ')))
+            if (bool ok = false; w.toInt(&ok), ok) n.push_back(w.toInt());
+        return n;
+    };
+    const std::vector<int> work = numbers(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
+    ASSERT_GE(work.size(), 4u);
+    const QRect area(work[0], work[1], work[2], work[3]);
+    for (const QString& id : windowsOf(0)) {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        const auto field = [&](const char* name) {
+            const qsizetype at = info.indexOf(QLatin1String(name));
+            return at < 0 ? -1 : numbers(info.mid(at + qsizetype(std::strlen(name)), 12)).at(0);
+        };
+        const std::vector<int> f =
+            numbers(run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
+        ASSERT_EQ(f.size(), 4u) << id.toStdString();
+        const QRect frame(field("Absolute upper-left X:") - f[0], field("Absolute upper-left Y:") - f[2],
+                          field("Width:") + f[0] + f[1], field("Height:") + f[2] + f[3]);
+        const std::string what = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed().toStdString();
+        if (frame.width() <= area.width() && frame.height() <= area.height()) {
+            EXPECT_TRUE(area.contains(frame)) << what << " at " << frame.x() << "," << frame.y() << " " << frame.width()
+                                              << "x" << frame.height();
+        } else {
+            // A device pixel of the scaled frame may round to the next one.
+            EXPECT_LE(std::abs(frame.left() - area.left()), 2) << what;
+            EXPECT_LE(std::abs(frame.top() - area.top()), 2) << what;
+        }
+    }
 }
 
 // Two programs at once keep two journals; one whose window is closed leaves its
