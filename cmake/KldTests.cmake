@@ -30,12 +30,13 @@ function(kld_add_gtests target)
 endfunction()
 
 # A test program's own code is built for a quick build rather than a quick run:
-# its sources as one unit (each header and template parsed and instantiated
-# once), at -O1 (the code under test keeps the build's own level), and with its
-# common headers precompiled.
+# its sources as units of eight (each header and template parsed and
+# instantiated once per unit), without optimisation (a third less compile time
+# than -O1 for tables of test cases; the code under test keeps the build's own
+# level), and with its common headers precompiled.
 function(kld_quick_test_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${target} PRIVATE -O1)
+  target_compile_options(${target} PRIVATE -O0)
   if(ARGN)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
