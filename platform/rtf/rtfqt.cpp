@@ -991,19 +991,43 @@ private:
     double m_ratio = 0.5;
 };
 
-// How many of the `room` characters of text from `from` on go into one
-// piece: all that are left when they fit, else up to a space near the end
-// of the room, never between the halves of a surrogate pair.
-qsizetype pieceLength(const QString& text, qsizetype from, qsizetype room)
+// True when the n characters of text from `from` on end between the halves
+// of a surrogate pair (a character outside the Basic Multilingual Plane).
+bool splitsPair(const QString& text, qsizetype from, qsizetype n)
 {
-    const qsizetype left = text.size() - from;
+    const qsizetype at = from + n;
+    return n > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate();
+}
+
+// The n characters of text from `from` on, one fewer when they would end
+// between the halves of a surrogate pair (which may leave none).
+qsizetype wholeCharacters(const QString& text, qsizetype from, qsizetype n)
+{
+    return splitsPair(text, from, n) ? n - 1 : n;
+}
+
+// The length of the character at `from`: 2 for the halves of a surrogate
+// pair, else 1.
+qsizetype characterLength(const QString& text, qsizetype from)
+{
+    return splitsPair(text, from, 1) ? 2 : 1;
+}
+
+// How many of the `room` characters of text from `from` up to `end` go into
+// one piece: all that are left when they fit, else up to a space near the
+// end of the room, never between the halves of a surrogate pair. With any
+// room at all, at least one whole character: a room of one before a pair
+// takes the pair, and the caller, which knows what the block holds, starts
+// a new block when that is more than the block can take.
+qsizetype pieceLength(const QString& text, qsizetype from, qsizetype end, qsizetype room)
+{
+    const qsizetype left = end - from;
     if (left <= room) return left;
     if (room <= 0) return 0;
     for (qsizetype n = room; n > 0 && n > room - 256; --n)
         if (text.at(from + n - 1) == QLatin1Char(' ')) return n;
-    qsizetype n = room;
-    if (text.at(from + n - 1).isHighSurrogate()) --n;
-    return n;
+    const qsizetype n = wholeCharacters(text, from, room);
+    return n > 0 ? n : characterLength(text, from);
 }
 
 // A table being filled, paragraph by paragraph in the order of the file.
@@ -1551,11 +1575,19 @@ private:
                 if (stepFull(blockFull(perChar))) return pause(i, from, false);
                 // Near the budget in smaller pieces, so that the text runs on
                 // from the line where the laid-out height passes it.
-                qsizetype n = pieceLength(text, from, std::min(m_blocks.room(perChar), m_meter.room(perChar, kMaxHeight)));
-                n = m_blocks.wordFit(text, from, n);
-                if (n <= 0) {
-                    continueBlock();
-                    continue;
+                const qsizetype blockRoom = m_blocks.room(perChar);
+                qsizetype n = pieceLength(text, from, text.size(), std::min(blockRoom, m_meter.room(perChar, kMaxHeight)));
+                n = wholeCharacters(text, from, m_blocks.wordFit(text, from, n));
+                if (n <= 0 || n > blockRoom) {
+                    // The block cannot take the next whole character (or a
+                    // word would grow too long): a new block can. One that
+                    // holds nothing yet takes a character whatever its room,
+                    // so that every piece puts something in.
+                    if (!m_blocks.fresh()) {
+                        continueBlock();
+                        continue;
+                    }
+                    n = characterLength(text, from);
                 }
                 const double bound = static_cast<double>(n) * perChar;
                 if (m_meter.mustWait(bound, kMaxHeight)) return pause(i, from, false);
@@ -1657,9 +1689,12 @@ private:
                     if (stepFull(blockFull(perChar))) return pause(i, from, true);
                     const qsizetype room = std::min(m_blocks.room(perChar) - kFlatMark.size(),
                                                     m_meter.room(perChar, kMaxFlatHeight));
-                    qsizetype n = std::max<qsizetype>(1, pieceLength(text.left(end), from, room));
-                    if (m_flatOpen && m_blocks.wordFit(text, from, n) == 0) flatBlock(p, lines);
-                    n = std::max<qsizetype>(1, m_blocks.wordFit(text, from, n));
+                    // At least one whole character, never half a surrogate pair.
+                    const qsizetype one = characterLength(text, from);
+                    qsizetype n = std::max(one, pieceLength(text, from, end, room));
+                    if (m_flatOpen && wholeCharacters(text, from, m_blocks.wordFit(text, from, n)) == 0)
+                        flatBlock(p, lines);
+                    n = std::max(one, wholeCharacters(text, from, m_blocks.wordFit(text, from, n)));
                     if (!flatPiece(p, lines, n, perChar,
                                    [&](qsizetype k) { m_cursor.insertText(text.mid(from, k), format); }))
                         return cut();

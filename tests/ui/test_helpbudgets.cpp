@@ -84,12 +84,21 @@ long long work(const BuildCost& cost) { return cost.blocks * 16 + cost.tableCell
 struct Built {
     std::unique_ptr<QTextDocument> doc = std::make_unique<QTextDocument>();
     BuildCost cost;
+    bool whole = false;  // every step was taken
 };
 
-Built build(const std::string& bytes)
+// Steps any text of these tests is whole in, many times over: a builder that
+// stops making headway fails here instead of running for ever.
+constexpr int kMostSteps = 2000;
+
+// Built step by step as the text area builds it, at most `steps` steps.
+Built build(const std::string& bytes, int steps = kMostSteps)
 {
     Built b;
-    b.cost = kld::rtf::fillDocument(*b.doc, kld::rtf::read(bytes), kDpi);
+    const kld::rtf::Document d = kld::rtf::read(bytes);
+    kld::rtf::DocumentBuilder builder(*b.doc, d, kDpi);
+    for (int i = 0; i < steps && !b.whole; ++i) b.whole = !builder.step();
+    b.cost = builder.cost();
     return b;
 }
 
@@ -153,6 +162,9 @@ struct BudgetCase {
     // Where the budget ends a table part way: the table cells and laid-out
     // tables may come to this many fewer.
     long long cellsFewer = 0;
+    // Steps the text was put in by, when hi is above 0; the builder is then
+    // given only hi steps, so that one that stops making headway fails at once.
+    Range steps = {};
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
@@ -288,6 +300,21 @@ const BudgetCase kCases[] = {
     // characters would have: their lines stay within the bound of it.
     {"EmptyParagraphsOfLargeCharacters", [] { return rtf("\\fs3276 " + ht::repeat("\\par ", 40000)); },
      0, 0, 0, 0, {}},
+    // Characters outside the Basic Multilingual Plane, each two UTF-16 units
+    // (a surrogate pair), in one word of 10,000: never split, they come in
+    // by steps like any other. At 200 point they pass the height budget and
+    // run on in 12 point; at 72 point their bound passes it and the text is
+    // measured, but whole within it; at 24 point, and as plain text (UTF-8)
+    // in the document's own font, they are whole in one step.
+    {"Emoji200Point", [] { return rtf("\\fs400 " + ht::repeat("\\u-10179?\\u-8704?", 10000)); },
+     0, 0, 0, 0, {}, 0, 0, {1, 1}, false, false, true, 0, {4, 12}},
+    {"Emoji72Point", [] { return rtf("\\fs144 " + ht::repeat("\\u-10179?\\u-8704?", 10000)); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, true, 0, {2, 6}},
+    {"Emoji24Point", [] { return rtf("\\fs48 " + ht::repeat("\\u-10179?\\u-8704?", 10000)); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, false, 0, {1, 1}},
+    // The same as plain text (UTF-8), in the text area's own font.
+    {"EmojiPlainText", [] { return ht::repeat("\U0001F600", 10000); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, false, 0, {1, 1}},
 };
 
 class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
@@ -295,7 +322,9 @@ class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
 TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
 {
     const BudgetCase& c = GetParam();
-    const Built b = build(c.bytes());
+    const Built b = c.steps.hi > 0 ? build(c.bytes(), static_cast<int>(c.steps.hi)) : build(c.bytes());
+    ASSERT_TRUE(b.whole) << "not whole after " << b.cost.steps << " steps, at a height of " << b.cost.height;
+    EXPECT_GE(b.cost.steps, c.steps.lo);
     EXPECT_LE(b.cost.tableCells, c.cells);
     EXPECT_GE(b.cost.tableCells, c.cells - c.cellsFewer);
     EXPECT_EQ(b.cost.tables, c.tables);
@@ -329,6 +358,17 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     long long chars = 0;
     for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next()) {
         ASSERT_LE(block.length() - 1, kld::rtf::kMaxBlockChars);
+        // No character is split: each half of a surrogate pair stands
+        // beside its other half.
+        const QString text = block.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool high = text.at(i).isHighSurrogate();
+            const bool low = text.at(i).isLowSurrogate();
+            if (!high && !low) continue;
+            ASSERT_TRUE(high && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                << "half a character at " << i << " of a block " << text.size() << " long";
+            ++i;
+        }
         ASSERT_LE(block.text().count(QChar::LineSeparator), kld::rtf::kMaxJoinedLines + kld::rtf::kMaxLinesPerBlock);
         chars += block.length();
     }
@@ -520,6 +560,22 @@ TEST(HelpTextBudget, TextPastTheLastBudgetIsLeftOut)
     const double height = b.doc->documentLayout()->documentSize().height();
     EXPECT_LE(height, kld::rtf::kMaxFlatHeight + 2 * kld::rtf::kMaxBlockHeight);
     EXPECT_TRUE(b.doc->lastBlock().text().endsWith(QString::fromUtf8("w \u2026")));
+}
+
+// Characters outside the Basic Multilingual Plane at 200 point: every one
+// of them is there, the first at its size, those past the height budget
+// running on at the default size.
+TEST(HelpTextBudget, CharactersOutsideThePlaneRunOnWhole)
+{
+    const Built b = build(rtf("\\fs400 " + ht::repeat("\\u-10179?\\u-8704?", 10000)), 12);
+    ASSERT_TRUE(b.whole);
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    EXPECT_EQ(b.doc->toPlainText().count(grin), 10000);
+    EXPECT_EQ(b.cost.flatParagraphs, 1);
+    EXPECT_EQ(b.doc->begin().begin().fragment().charFormat().fontPointSize(), 200);
+    const QTextBlock last = b.doc->lastBlock();
+    EXPECT_TRUE(last.text().endsWith(grin));
+    EXPECT_EQ(last.begin().fragment().charFormat().fontPointSize(), kld::rtf::kDefaultFontSize / 2);
 }
 
 // A JPEG cut short, or with bytes of no meaning before its end, shows what
