@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "platform/vcl/richedit.h"
 #include "sheet/sheetstate.h"
 #include "support/help_texts.h"
+#include "support/scripted_dialogs.h"
 
 namespace {
 
@@ -739,5 +741,80 @@ TEST(HelpTextBudget, LongTextComesInWhileTheWindowGoesOnWorking)
     gone->LoadFromBytes(line);
     delete gone;
 }
+
+// A load that fails at any of its points (reading, making the builder, a
+// step, showing the text) leaves nothing behind: no load goes on, the text
+// before stays on show with its pointer, no later step of it follows, and
+// the next load comes in as any other. A short text fails within
+// LoadFromBytes; a long one in the event loop, which shows the error.
+struct LoadFaultCase {
+    const char* name;
+    vcl::TRichEdit::LoadPoint point;
+    int at;         // fails at the point's at-th call
+    bool longText;  // read on a thread of its own and put in by steps
+};
+
+void PrintTo(const LoadFaultCase& c, std::ostream* os) { *os << c.name; }
+
+using LoadPoint = vcl::TRichEdit::LoadPoint;
+const LoadFaultCase kLoadFaults[] = {
+    {"ShortRead", LoadPoint::Read, 1, false},
+    {"ShortBuild", LoadPoint::Build, 1, false},
+    {"ShortStep", LoadPoint::Step, 1, false},
+    {"ShortShow", LoadPoint::Show, 1, false},
+    {"LongRead", LoadPoint::Read, 1, true},
+    {"LongBuild", LoadPoint::Build, 1, true},
+    {"LongFirstStep", LoadPoint::Step, 1, true},
+    {"LongLaterStep", LoadPoint::Step, 3, true},
+    {"LongShow", LoadPoint::Show, 1, true},
+};
+
+class HelpTextLoadFault : public testing::TestWithParam<LoadFaultCase> {
+protected:
+    void TearDown() override { vcl::TRichEdit::SetLoadFault({}); }
+};
+
+TEST_P(HelpTextLoadFault, LeavesNoLoadBehind)
+{
+    const LoadFaultCase& c = GetParam();
+    kldtest::ScriptedDialogs dialogs;
+    vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, 477, 450);
+    area.LoadFromBytes("erst einfach");
+    const Qt::CursorShape pointer = area.viewport()->cursor().shape();
+    int calls = 0;
+    vcl::TRichEdit::SetLoadFault([&calls, c](LoadPoint point) {
+        if (point == c.point && ++calls == c.at) throw std::runtime_error("Zu wenig Arbeitsspeicher");
+    });
+    // Over kReadAtOnce, in several steps.
+    const std::string text = c.longText ? ht::repeat("Die Werte des Helden werden neu berechnet. ", 300'000 / 43)
+                                        : std::string("Die Werte des Helden");
+    if (c.longText) {
+        area.LoadFromBytes(text);
+        ASSERT_TRUE(area.Loading());
+        for (int turn = 0; turn < 10'000 && area.Loading(); ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_EQ(dialogs.texts(), std::vector<std::string>{"Zu wenig Arbeitsspeicher."});
+    } else {
+        EXPECT_THROW(area.LoadFromBytes(text), std::runtime_error);
+    }
+    EXPECT_EQ(calls, c.at);
+    EXPECT_FALSE(area.Loading());
+    EXPECT_EQ(area.toPlainText(), "erst einfach");
+    EXPECT_EQ(area.viewport()->cursor().shape(), pointer);
+    // Nothing of the failed load follows.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(area.toPlainText(), "erst einfach");
+    EXPECT_EQ(calls, c.at);
+
+    vcl::TRichEdit::SetLoadFault({});
+    area.LoadFromBytes(text);
+    area.FinishLoading();
+    EXPECT_FALSE(area.Loading());
+    EXPECT_TRUE(area.toPlainText().startsWith("Die Werte des Helden"));
+    EXPECT_EQ(area.viewport()->cursor().shape(), pointer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Point, HelpTextLoadFault, testing::ValuesIn(kLoadFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
