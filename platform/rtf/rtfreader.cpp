@@ -1,9 +1,10 @@
 #include "platform/rtf/rtfreader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <map>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 
 #include "platform/rtl/codepage.h"
@@ -104,9 +105,17 @@ enum class Kw {
     SkipDest,
 };
 
-const std::unordered_map<std::string_view, Kw>& keywords()
-{
-    static const std::unordered_map<std::string_view, Kw> table = {
+// A control word this reader knows and what it means.
+struct Keyword {
+    std::string_view name;
+    Kw kw;
+};
+
+// The table of control words, sorted by name at compile time. It is
+// constant data, which nothing destroys: the help text is read on a thread
+// of its own, which may still be reading while the program ends.
+constexpr auto kKeywords = [] {
+    auto table = std::to_array<Keyword>({
         {"par", Kw::Par}, {"page", Kw::Par}, {"sect", Kw::Par},
         {"line", Kw::Line}, {"tab", Kw::Tab},
         {"emdash", Kw::Emdash}, {"endash", Kw::Endash}, {"bullet", Kw::Bullet},
@@ -186,9 +195,26 @@ const std::unordered_map<std::string_view, Kw>& keywords()
         {"aftncn", Kw::SkipDest}, {"pn", Kw::SkipDest}, {"template", Kw::SkipDest},
         {"nonshppict", Kw::SkipDest}, {"shp", Kw::SkipDest}, {"shpinst", Kw::SkipDest},
         {"userprops", Kw::SkipDest}, {"docvar", Kw::SkipDest}, {"falt", Kw::SkipDest},
-        {"panose", Kw::SkipDest},
-    };
+        {"panose", Kw::SkipDest}
+    });
+    std::sort(table.begin(), table.end(), [](const Keyword& a, const Keyword& b) { return a.name < b.name; });
     return table;
+}();
+
+constexpr bool namesDiffer()
+{
+    for (std::size_t i = 1; i < kKeywords.size(); ++i)
+        if (kKeywords[i - 1].name == kKeywords[i].name) return false;
+    return true;
+}
+static_assert(namesDiffer(), "each control word once");
+
+// The control word of the given name; nullptr for one this reader does not know.
+const Keyword* findKeyword(std::string_view name)
+{
+    const auto it = std::lower_bound(kKeywords.begin(), kKeywords.end(), name,
+                                     [](const Keyword& k, std::string_view n) { return k.name < n; });
+    return it != kKeywords.end() && it->name == name ? &*it : nullptr;
 }
 
 bool isLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
@@ -474,9 +500,7 @@ void Reader::controlWord()
     // Control words are at most 32 letters long; anything else is a word this
     // viewer does not know, and is ignored.
     if (name.size() > 32) return;
-    const auto& table = keywords();
-    const auto it = table.find(name);
-    if (it != table.end()) keyword(it->second, hasParam, param, starred);
+    if (const Keyword* k = findKeyword(name)) keyword(k->kw, hasParam, param, starred);
 }
 
 void Reader::keyword(Kw kw, bool hasParam, int param, bool starred)

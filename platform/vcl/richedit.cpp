@@ -29,7 +29,18 @@ TRichEdit::LinkOpener& linkOpener()
     return opener;
 }
 
+TRichEdit::LoadFault& loadFault()
+{
+    static TRichEdit::LoadFault fault;
+    return fault;
+}
+
 } // namespace
+
+void TRichEdit::SetLoadFault(LoadFault fault)
+{
+    loadFault() = std::move(fault);
+}
 
 void TRichEdit::SetLinkOpener(LinkOpener opener)
 {
@@ -120,59 +131,92 @@ void TRichEdit::LoadFromBytes(std::string_view bytes)
 {
     // A load still under way gives way to the new one.
     m_loadTimer.stop();
-    const bool wasLoading = Loading();
-    m_load = std::make_unique<Load>();
-    // The text is put together in a document of its own, which has no layout
-    // yet, and is then laid out once: keeping a layout up to date while a long
-    // text comes in costs several times as much.
-    m_load->doc = std::make_unique<QTextDocument>(this);
-    m_load->doc->setUndoRedoEnabled(false);
-    // A plain text gets no character formats and so shows in the document's
-    // default font, the element's own.
-    m_load->doc->setDefaultFont(font());
-    if (bytes.size() <= kReadAtOnce) {
-        m_load->text = kld::rtf::read(bytes);
-        StartBuilding();
-        if (!m_load->builder->step()) {
-            if (wasLoading) EndBusy();
-            ShowLoaded();
-            return;
+    try {
+        m_load = std::make_unique<Load>();
+        // The text is put together in a document of its own, which has no layout
+        // yet, and is then laid out once: keeping a layout up to date while a long
+        // text comes in costs several times as much.
+        m_load->doc = std::make_unique<QTextDocument>(this);
+        m_load->doc->setUndoRedoEnabled(false);
+        // A plain text gets no character formats and so shows in the document's
+        // default font, the element's own.
+        m_load->doc->setDefaultFont(font());
+        // The reading gets the fault of this load, never a later one.
+        const LoadFault fault = loadFault();
+        if (bytes.size() <= kReadAtOnce) {
+            if (fault) fault(LoadPoint::Read);
+            m_load->text = kld::rtf::read(bytes);
+            StartBuilding();
+            if (!StepLoad()) {
+                EndBusy();
+                ShowLoaded();
+                return;
+            }
+        } else {
+            // The thread owns what it reads and the fault it runs; the
+            // tables of the reader are constant data, so that it may go on
+            // reading while the program ends.
+            std::packaged_task<kld::rtf::Document()> read([text = std::string(bytes), fault] {
+                if (fault) fault(LoadPoint::Read);
+                return kld::rtf::read(text);
+            });
+            m_load->reading = read.get_future();
+            std::thread(std::move(read)).detach();
         }
-    } else {
-        std::packaged_task<kld::rtf::Document()> read(
-            [text = std::string(bytes)] { return kld::rtf::read(text); });
-        m_load->reading = read.get_future();
-        std::thread(std::move(read)).detach();
+        // The rest comes in one step per turn of the event loop; meanwhile the
+        // pointer shows that the text area is busy.
+        if (!m_busy) {
+            m_cursorBefore = viewport()->cursor();
+            viewport()->setCursor(Qt::BusyCursor);
+            m_busy = true;
+        }
+        m_loadTimer.start(m_load->builder ? 0 : kReadPollMs, this);
+    } catch (...) {
+        DropLoad();
+        throw;
     }
-    // The rest comes in one step per turn of the event loop; meanwhile the
-    // pointer shows that the text area is busy.
-    if (!wasLoading) {
-        m_cursorBefore = viewport()->cursor();
-        viewport()->setCursor(Qt::BusyCursor);
-    }
-    m_loadTimer.start(m_load->builder ? 0 : kReadPollMs, this);
 }
 
 void TRichEdit::StartBuilding()
 {
     if (m_load->reading.valid()) m_load->text = m_load->reading.get();
+    if (const LoadFault& fault = loadFault()) fault(LoadPoint::Build);
     m_load->builder = std::make_unique<kld::rtf::DocumentBuilder>(*m_load->doc, m_load->text, kld::rtf::screenDpi());
+}
+
+bool TRichEdit::StepLoad()
+{
+    if (const LoadFault& fault = loadFault()) fault(LoadPoint::Step);
+    return m_load->builder->step();
 }
 
 void TRichEdit::FinishLoading()
 {
     if (!m_load) return;
-    if (!m_load->builder) StartBuilding();
-    while (m_load->builder->step()) {
+    try {
+        if (!m_load->builder) StartBuilding();
+        while (StepLoad()) {
+        }
+        EndBusy();
+        ShowLoaded();
+    } catch (...) {
+        DropLoad();
+        throw;
     }
-    EndBusy();
-    ShowLoaded();
 }
 
 void TRichEdit::EndBusy()
 {
     m_loadTimer.stop();
+    if (!m_busy) return;
     viewport()->setCursor(m_cursorBefore);
+    m_busy = false;
+}
+
+void TRichEdit::DropLoad()
+{
+    EndBusy();
+    m_load.reset();
 }
 
 void TRichEdit::timerEvent(QTimerEvent* event)
@@ -198,10 +242,9 @@ void TRichEdit::timerEvent(QTimerEvent* event)
                     StartBuilding();
                     m_loadTimer.start(0, this);
                 }
-                if (!m_load->builder->step()) FinishLoading();
+                if (!StepLoad()) FinishLoading();
             } catch (...) {
-                EndBusy();
-                m_load.reset();
+                DropLoad();
                 throw;
             }
         },
@@ -210,7 +253,9 @@ void TRichEdit::timerEvent(QTimerEvent* event)
 
 void TRichEdit::ShowLoaded()
 {
+    // The load ends here, whether or not what follows fails.
     const std::unique_ptr<Load> load = std::move(m_load);
+    if (const LoadFault& fault = loadFault()) fault(LoadPoint::Show);
     // Rich text keeps its author's colours on the ground they were meant
     // for: a light page, as a word processor shows a document whatever the
     // desktop's theme. Plain text follows the desktop's palette.

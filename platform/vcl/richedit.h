@@ -49,6 +49,16 @@ public:
     using LinkOpener = std::function<void(const QUrl&)>;
     static void SetLinkOpener(LinkOpener opener);
 
+    // The points a load goes through: reading the text (on the reading
+    // thread for a long one), making its builder, each step of the builder,
+    // and showing the whole text. Tests fail a load at one of them: the load
+    // fault, when set, runs before each and may throw, as a failing
+    // allocation there would. A load that fails at any point leaves no load
+    // behind (Loading() is false) and the content before on show.
+    enum class LoadPoint { Read, Build, Step, Show };
+    using LoadFault = std::function<void(LoadPoint)>;
+    static void SetLoadFault(LoadFault fault);
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -65,12 +75,17 @@ private:
     void StartBuilding();
     // Shows the document of a whole load in place of the content before.
     void ShowLoaded();
+    // Runs the builder's next step; false once the text is whole.
+    bool StepLoad();
     // No load goes on: its timer stops and the pointer is the one before.
     void EndBusy();
+    // A load that failed: it ends, and nothing of it stays.
+    void DropLoad();
 
     std::unique_ptr<Load> m_load;
     QBasicTimer m_loadTimer;
     QCursor m_cursorBefore;  // the text area's pointer before the load showed it busy
+    bool m_busy = false;     // the busy pointer is on show
 
     // The link under the mouse when the left button went down.
     QString m_pressedLink;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "platform/vcl/richedit.h"
 #include "sheet/sheetstate.h"
 #include "support/help_texts.h"
+#include "support/scripted_dialogs.h"
 
 namespace {
 
@@ -84,12 +86,21 @@ long long work(const BuildCost& cost) { return cost.blocks * 16 + cost.tableCell
 struct Built {
     std::unique_ptr<QTextDocument> doc = std::make_unique<QTextDocument>();
     BuildCost cost;
+    bool whole = false;  // every step was taken
 };
 
-Built build(const std::string& bytes)
+// Steps any text of these tests is whole in, many times over: a builder that
+// stops making headway fails here instead of running for ever.
+constexpr int kMostSteps = 2000;
+
+// Built step by step as the text area builds it, at most `steps` steps.
+Built build(const std::string& bytes, int steps = kMostSteps)
 {
     Built b;
-    b.cost = kld::rtf::fillDocument(*b.doc, kld::rtf::read(bytes), kDpi);
+    const kld::rtf::Document d = kld::rtf::read(bytes);
+    kld::rtf::DocumentBuilder builder(*b.doc, d, kDpi);
+    for (int i = 0; i < steps && !b.whole; ++i) b.whole = !builder.step();
+    b.cost = builder.cost();
     return b;
 }
 
@@ -153,6 +164,9 @@ struct BudgetCase {
     // Where the budget ends a table part way: the table cells and laid-out
     // tables may come to this many fewer.
     long long cellsFewer = 0;
+    // Steps the text was put in by, when hi is above 0; the builder is then
+    // given only hi steps, so that one that stops making headway fails at once.
+    Range steps = {};
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
@@ -288,6 +302,21 @@ const BudgetCase kCases[] = {
     // characters would have: their lines stay within the bound of it.
     {"EmptyParagraphsOfLargeCharacters", [] { return rtf("\\fs3276 " + ht::repeat("\\par ", 40000)); },
      0, 0, 0, 0, {}},
+    // Characters outside the Basic Multilingual Plane, each two UTF-16 units
+    // (a surrogate pair), in one word of 10,000: never split, they come in
+    // by steps like any other. At 200 point they pass the height budget and
+    // run on in 12 point; at 72 point their bound passes it and the text is
+    // measured, but whole within it; at 24 point, and as plain text (UTF-8)
+    // in the document's own font, they are whole in one step.
+    {"Emoji200Point", [] { return rtf("\\fs400 " + ht::repeat("\\u-10179?\\u-8704?", 10000)); },
+     0, 0, 0, 0, {}, 0, 0, {1, 1}, false, false, true, 0, {4, 12}},
+    {"Emoji72Point", [] { return rtf("\\fs144 " + ht::repeat("\\u-10179?\\u-8704?", 10000)); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, true, 0, {2, 6}},
+    {"Emoji24Point", [] { return rtf("\\fs48 " + ht::repeat("\\u-10179?\\u-8704?", 10000)); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, false, 0, {1, 1}},
+    // The same as plain text (UTF-8), in the text area's own font.
+    {"EmojiPlainText", [] { return ht::repeat("\U0001F600", 10000); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, false, 0, {1, 1}},
 };
 
 class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
@@ -295,7 +324,9 @@ class HelpTextBudgets : public testing::TestWithParam<BudgetCase> {};
 TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
 {
     const BudgetCase& c = GetParam();
-    const Built b = build(c.bytes());
+    const Built b = c.steps.hi > 0 ? build(c.bytes(), static_cast<int>(c.steps.hi)) : build(c.bytes());
+    ASSERT_TRUE(b.whole) << "not whole after " << b.cost.steps << " steps, at a height of " << b.cost.height;
+    EXPECT_GE(b.cost.steps, c.steps.lo);
     EXPECT_LE(b.cost.tableCells, c.cells);
     EXPECT_GE(b.cost.tableCells, c.cells - c.cellsFewer);
     EXPECT_EQ(b.cost.tables, c.tables);
@@ -329,6 +360,17 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     long long chars = 0;
     for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next()) {
         ASSERT_LE(block.length() - 1, kld::rtf::kMaxBlockChars);
+        // No character is split: each half of a surrogate pair stands
+        // beside its other half.
+        const QString text = block.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool high = text.at(i).isHighSurrogate();
+            const bool low = text.at(i).isLowSurrogate();
+            if (!high && !low) continue;
+            ASSERT_TRUE(high && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                << "half a character at " << i << " of a block " << text.size() << " long";
+            ++i;
+        }
         ASSERT_LE(block.text().count(QChar::LineSeparator), kld::rtf::kMaxJoinedLines + kld::rtf::kMaxLinesPerBlock);
         chars += block.length();
     }
@@ -522,6 +564,22 @@ TEST(HelpTextBudget, TextPastTheLastBudgetIsLeftOut)
     EXPECT_TRUE(b.doc->lastBlock().text().endsWith(QString::fromUtf8("w \u2026")));
 }
 
+// Characters outside the Basic Multilingual Plane at 200 point: every one
+// of them is there, the first at its size, those past the height budget
+// running on at the default size.
+TEST(HelpTextBudget, CharactersOutsideThePlaneRunOnWhole)
+{
+    const Built b = build(rtf("\\fs400 " + ht::repeat("\\u-10179?\\u-8704?", 10000)), 12);
+    ASSERT_TRUE(b.whole);
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    EXPECT_EQ(b.doc->toPlainText().count(grin), 10000);
+    EXPECT_EQ(b.cost.flatParagraphs, 1);
+    EXPECT_EQ(b.doc->begin().begin().fragment().charFormat().fontPointSize(), 200);
+    const QTextBlock last = b.doc->lastBlock();
+    EXPECT_TRUE(last.text().endsWith(grin));
+    EXPECT_EQ(last.begin().fragment().charFormat().fontPointSize(), kld::rtf::kDefaultFontSize / 2);
+}
+
 // A JPEG cut short, or with bytes of no meaning before its end, shows what
 // Qt's own reader makes of it: the rows it holds, the rest as libjpeg fills
 // it in.
@@ -683,5 +741,80 @@ TEST(HelpTextBudget, LongTextComesInWhileTheWindowGoesOnWorking)
     gone->LoadFromBytes(line);
     delete gone;
 }
+
+// A load that fails at any of its points (reading, making the builder, a
+// step, showing the text) leaves nothing behind: no load goes on, the text
+// before stays on show with its pointer, no later step of it follows, and
+// the next load comes in as any other. A short text fails within
+// LoadFromBytes; a long one in the event loop, which shows the error.
+struct LoadFaultCase {
+    const char* name;
+    vcl::TRichEdit::LoadPoint point;
+    int at;         // fails at the point's at-th call
+    bool longText;  // read on a thread of its own and put in by steps
+};
+
+void PrintTo(const LoadFaultCase& c, std::ostream* os) { *os << c.name; }
+
+using LoadPoint = vcl::TRichEdit::LoadPoint;
+const LoadFaultCase kLoadFaults[] = {
+    {"ShortRead", LoadPoint::Read, 1, false},
+    {"ShortBuild", LoadPoint::Build, 1, false},
+    {"ShortStep", LoadPoint::Step, 1, false},
+    {"ShortShow", LoadPoint::Show, 1, false},
+    {"LongRead", LoadPoint::Read, 1, true},
+    {"LongBuild", LoadPoint::Build, 1, true},
+    {"LongFirstStep", LoadPoint::Step, 1, true},
+    {"LongLaterStep", LoadPoint::Step, 3, true},
+    {"LongShow", LoadPoint::Show, 1, true},
+};
+
+class HelpTextLoadFault : public testing::TestWithParam<LoadFaultCase> {
+protected:
+    void TearDown() override { vcl::TRichEdit::SetLoadFault({}); }
+};
+
+TEST_P(HelpTextLoadFault, LeavesNoLoadBehind)
+{
+    const LoadFaultCase& c = GetParam();
+    kldtest::ScriptedDialogs dialogs;
+    vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, 477, 450);
+    area.LoadFromBytes("erst einfach");
+    const Qt::CursorShape pointer = area.viewport()->cursor().shape();
+    int calls = 0;
+    vcl::TRichEdit::SetLoadFault([&calls, c](LoadPoint point) {
+        if (point == c.point && ++calls == c.at) throw std::runtime_error("Zu wenig Arbeitsspeicher");
+    });
+    // Over kReadAtOnce, in several steps.
+    const std::string text = c.longText ? ht::repeat("Die Werte des Helden werden neu berechnet. ", 300'000 / 43)
+                                        : std::string("Die Werte des Helden");
+    if (c.longText) {
+        area.LoadFromBytes(text);
+        ASSERT_TRUE(area.Loading());
+        for (int turn = 0; turn < 10'000 && area.Loading(); ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_EQ(dialogs.texts(), std::vector<std::string>{"Zu wenig Arbeitsspeicher."});
+    } else {
+        EXPECT_THROW(area.LoadFromBytes(text), std::runtime_error);
+    }
+    EXPECT_EQ(calls, c.at);
+    EXPECT_FALSE(area.Loading());
+    EXPECT_EQ(area.toPlainText(), "erst einfach");
+    EXPECT_EQ(area.viewport()->cursor().shape(), pointer);
+    // Nothing of the failed load follows.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(area.toPlainText(), "erst einfach");
+    EXPECT_EQ(calls, c.at);
+
+    vcl::TRichEdit::SetLoadFault({});
+    area.LoadFromBytes(text);
+    area.FinishLoading();
+    EXPECT_FALSE(area.Loading());
+    EXPECT_TRUE(area.toPlainText().startsWith("Die Werte des Helden"));
+    EXPECT_EQ(area.viewport()->cursor().shape(), pointer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Point, HelpTextLoadFault, testing::ValuesIn(kLoadFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

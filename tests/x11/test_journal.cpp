@@ -113,17 +113,24 @@ protected:
         }
         return false;
     }
-    // Datei → "Zuletzt bearbeitet" → its first entry, by keyboard: the submenu is
-    // the last entry of "&Datei" but one ("Frühere Fassungen..." follows it).
-    static void chooseFirstLeftBehind()
+    // Datei → "Zuletzt bearbeitet" → its first entry, by keyboard, in the
+    // program started last: the submenu is the last entry of "&Datei" but one
+    // ("Frühere Fassungen..." follows it). Each key goes once the menu it is
+    // meant for is open (a menu counts as one of the program's windows), not
+    // after a while: on a busy machine a menu may take longer to open.
+    ::testing::AssertionResult chooseFirstLeftBehind() const
     {
+        const size_t last = m_programs.size() - 1;
         keyElsewhere(QStringLiteral("alt+d"));
-        settle(300);
+        if (!waitFor([&] { return windowsOf(last).size() >= 2; }, 10000))
+            return ::testing::AssertionFailure() << "the menu did not open";
         keyElsewhere(QStringLiteral("Up"));
         keyElsewhere(QStringLiteral("Up"));
         keyElsewhere(QStringLiteral("Right"));
-        settle(300);
+        if (!waitFor([&] { return windowsOf(last).size() >= 3; }, 10000))
+            return ::testing::AssertionFailure() << "the submenu did not open";
         keyElsewhere(QStringLiteral("Return"));
+        return ::testing::AssertionSuccess();
     }
 
     // The program's visible windows: the main window, an open menu, a dialog.
@@ -204,7 +211,7 @@ TEST_F(Journal, SheetComesBackAfterKill)
     ASSERT_TRUE(waitFor([&] { return windowsOf(1).size() == 1; }, 10000)) << "the question stayed";
     EXPECT_EQ(journalsHolding("17"), 1) << "\"Nein\" brought the sheet back";
     ASSERT_TRUE(focus(window));
-    chooseFirstLeftBehind();
+    ASSERT_TRUE(chooseFirstLeftBehind());
     // The second run's own journal now holds the sheet brought back.
     EXPECT_TRUE(waitFor([&] { return journals().size() == 2 && journalsHolding("17") == 2; }, 5000))
         << "the sheet was not brought back";
@@ -281,9 +288,15 @@ TEST_F(Placement, EveryWindowLiesOnTheScreenAtDoubleScale)
     for (const auto& [keys, count] : {std::pair{QStringLiteral("alt+t"), 2}, std::pair{QStringLiteral("alt+h i"), 3},
                                       std::pair{QStringLiteral("alt+h b"), 4}}) {
         ASSERT_TRUE(focus(main));
-        for (const QString& k : keys.split(QLatin1Char(' '))) {
-            keyElsewhere(k);
-            settle(300);
+        // Each key goes once the menu that the key before it opened is there
+        // (a menu counts as one of the program's windows).
+        const QStringList sequence = keys.split(QLatin1Char(' '));
+        for (qsizetype i = 0; i < sequence.size(); ++i) {
+            const qsizetype open = windowsOf(0).size();
+            keyElsewhere(sequence[i]);
+            if (i + 1 < sequence.size())
+                ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() > open; }, 10000))
+                    << sequence[i].toStdString() << " opened no menu";
         }
         ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() == static_cast<qsizetype>(count); }, 10000))
             << keys.toStdString() << " did not open a window";
@@ -375,7 +388,7 @@ TEST_F(Journal, DamagedJournalIsSkipped)
         f.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     startProgram();
-    chooseFirstLeftBehind();
+    ASSERT_TRUE(chooseFirstLeftBehind());
     EXPECT_TRUE(waitFor(
         [&] {
             int holding = 0;
@@ -470,10 +483,12 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     ASSERT_TRUE(openSaveDialog(window));
     // The dialog starts in the hero's folder: its first letter, the completion
     // the dialog offers, and the name is taken.
+    // The completion comes once the dialog has read the folder, which it
+    // does on a thread of its own: the keys go once its list is open (one
+    // more window of the program beside the main window and the dialog).
     typeElsewhere(QStringLiteral("h"));
-    settle(500);
+    ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() >= 3; }, 10000)) << "no completion offered";
     keyElsewhere(QStringLiteral("Down"));
-    settle(200);
     keyElsewhere(QStringLiteral("Return"));
     // "Datei überschreiben?": "&Ja" is the default button.
     ASSERT_TRUE(waitFor(
@@ -485,12 +500,34 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
         10000))
         << "no overwrite question";
     keyElsewhere(QStringLiteral("Return"));
-    // Replaced by a rename: the file has a new inode once the save is done.
+    // The save replaces the hero file and then the talent values file, each
+    // by a rename from a temporary file: it is done once both have a new
+    // inode and their new bytes and no temporary file is left. Waited for as
+    // a whole, as the second rename may come a while after the first on a
+    // busy machine.
+    const auto temporaryFiles = [&] {
+        QStringList left;
+        for (const QString& folder : {dir("kld"), dir("sync")})
+            left += QDir(folder).entryList({QStringLiteral(".*kldneu")}, QDir::Files | QDir::Hidden);
+        return left;
+    };
+    const auto saved = [&] {
+        struct stat heroNow {}, talentsNow {};
+        if (::stat(QFile::encodeName(file).constData(), &heroNow) != 0 || heroNow.st_ino == before.st_ino ||
+            heroNow.st_size != 148)
+            return false;
+        if (::stat(QFile::encodeName(talents).constData(), &talentsNow) != 0 ||
+            talentsNow.st_ino == talentsBefore.st_ino)
+            return false;
+        QFile t(talents);
+        return t.open(QIODevice::ReadOnly) && t.readAll() == talentBytes && temporaryFiles().isEmpty();
+    };
+    EXPECT_TRUE(waitFor(saved, 30000)) << "the save did not end with both files replaced whole; left: "
+                                       << temporaryFiles().join(' ').toStdString();
+    // Replaced by a rename: the file has a new inode.
     struct stat after {};
-    EXPECT_TRUE(waitFor(
-        [&] { return ::stat(QFile::encodeName(file).constData(), &after) == 0 && after.st_ino != before.st_ino; },
-        10000))
-        << "the file was not replaced";
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was not replaced";
     EXPECT_EQ(after.st_size, 148);
     EXPECT_EQ(QFileInfo(hero).isSymLink(), row.link);
     if (row.link) {
@@ -509,8 +546,7 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     QFile t(talents);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), talentBytes);
-    for (const QString& folder : {dir("kld"), dir("sync")})
-        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*kldneu")}, QDir::Files | QDir::Hidden).isEmpty()) << folder.toStdString();
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
     // No message box: the main window has the keyboard again.
     EXPECT_TRUE(waitFor([&] { return inputFocusOnServer() == window; }, 5000)) << "a box is open";
 }

@@ -1,0 +1,279 @@
+// The tables of a help text: their parts, their cells' formats, the budgets of
+// cells and of what a row may hold, and the rows shown as text past them.
+#include "platform/rtf/rtfqt_tables.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QTextLength>
+#include <QTextTable>
+#include <QTextTableCell>
+#include <QTextTableFormat>
+#include <algorithm>
+
+namespace kld::rtf::detail {
+
+namespace {
+
+// Rows that can share one laid-out table: the same cells at the same places.
+bool sameShape(const TableRow& a, const TableRow& b)
+{
+    if (a.cellCount != b.cellCount || a.leftEdge != b.leftEdge || a.alignment != b.alignment ||
+        a.cells.size() != b.cells.size())
+        return false;
+    for (std::size_t i = 0; i < a.cells.size(); ++i)
+        if (a.cells[i].rightEdge != b.cells[i].rightEdge) return false;
+    return true;
+}
+
+// A table of `rows` rows shaped like `shape`: the cells the row defines, with
+// the column widths of its cell definitions. The cells get their formats when
+// their text is in (see FormatCache::cell).
+QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, double dpi)
+{
+    const int columns = std::max(1, shape.cellCount);
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    format.setMargin(0);
+    format.setAlignment(toAlignment(shape.alignment));
+    if (shape.leftEdge > 0 && shape.alignment == Alignment::Left)
+        format.setLeftMargin(twipsToPixels(shape.leftEdge, dpi));
+    QList<QTextLength> widths;
+    int left = shape.leftEdge;
+    for (int c = 0; c < columns; ++c) {
+        if (static_cast<std::size_t>(c) < shape.cells.size() && shape.cells[static_cast<std::size_t>(c)].rightEdge > left) {
+            const int right = shape.cells[static_cast<std::size_t>(c)].rightEdge;
+            widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(right - left, dpi)));
+            left = right;
+        } else {
+            widths.append(QTextLength(QTextLength::VariableLength, 0));
+        }
+    }
+    format.setColumnWidthConstraints(widths);
+    return cursor.insertTable(rows, columns, format);
+}
+
+} // namespace
+
+TableFiller::TableFiller(const Table& t, int index, double dpi, BuildCost& cost, BlockMaker& blocks, HeightMeter& meter)
+    : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost), m_blocks(blocks), m_meter(meter)
+{
+    const auto& rows = t.rows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (m_partStart.empty() || static_cast<int>(r) - m_partStart.back() >= kMaxRowsPerTable ||
+            !sameShape(rows[r], rows[static_cast<std::size_t>(m_partStart.back())]))
+            m_partStart.push_back(static_cast<int>(r));
+    }
+}
+
+void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p, const QTextBlockFormat& block,
+                        FormatCache& formats)
+{
+    const int row = rowOf(p);
+    // A part that holds much text ends at a row, so that laying it out
+    // again, as each measurement of the height does while it is open,
+    // stays cheap; the next part takes the rows from there.
+    if (!m_asText && (!m_table || row >= m_partEnd ||
+                      (row >= m_partBegin + m_rowsEntered && m_partChars > kMaxBlockChars)))
+        openPart(cursor, blockFree, row, formats);
+    if (m_asText) {
+        enterLine(cursor, blockFree, p, row, block);
+        return;
+    }
+    const int columns = m_table->columns();
+    const int tableRow = std::clamp(row - m_partBegin, 0, m_table->rows() - 1);
+    if (tableRow >= m_rowsEntered) {
+        m_rowChars = 0;
+        m_cellBounds.assign(static_cast<std::size_t>(columns), 0.0);
+        m_rowBound = 0;
+    }
+    if (tableRow >= m_rowsEntered) {
+        // The padding of the rows entered, counted as they are entered;
+        // the layout sees it only once the cells get their formats.
+        const double added = padding(m_partBegin + m_rowsEntered, tableRow + 1 - m_rowsEntered);
+        m_meter.add(added);
+        m_padding += added;
+        m_meter.setUnseen(m_padding);
+        m_rowsEntered = tableRow + 1;
+    }
+    const int column = std::clamp(p.cell, 0, columns - 1);
+    const auto target = static_cast<std::size_t>(tableRow * columns + column);
+    if (target != m_cursorCell) {
+        if (target == m_cursorCell + 1 && !m_cells[target].used) {
+            // The cursor is at the end of its cell's last block; the next
+            // cell's only block starts right after the character that
+            // opens that cell. Cheaper than looking the cell up.
+            cursor.setPosition(cursor.position() + 1);
+        } else {
+            cursor = m_table->cellAt(tableRow, column).lastCursorPosition();
+        }
+        m_cursorCell = target;
+        m_blocks.moved();
+    }
+    Cell& cell = m_cells[target];
+    if (cell.used) {
+        m_blocks.next(cursor, block);
+    } else {
+        // The cell's own empty block, made with a default format.
+        if (block != QTextBlockFormat()) cursor.setBlockFormat(block);
+        cell.used = true;
+    }
+    cell.spaceAfter = block.bottomMargin();
+    m_cell = column;
+    added(1);
+}
+
+double TableFiller::taller(double bound)
+{
+    if (!m_table || static_cast<std::size_t>(m_cell) >= m_cellBounds.size()) return bound;
+    double& cell = m_cellBounds[static_cast<std::size_t>(m_cell)];
+    cell += bound;
+    const double grown = std::max(0.0, cell - m_rowBound);
+    m_rowBound = std::max(m_rowBound, cell);
+    return grown;
+}
+
+void TableFiller::added(qsizetype chars)
+{
+    m_partChars += chars;
+    m_rowChars += chars;
+}
+
+void TableFiller::spill(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
+{
+    const int row = m_partBegin + m_rowsEntered - 1;
+    finish(cursor, blockFree, formats, true);
+    m_asText = true;
+    m_lineRow = row;
+    m_lineCell = m_cell;
+    m_cellHasText = true;
+}
+
+double TableFiller::entering(const Paragraph& p) const
+{
+    const int row = rowOf(p);
+    if (m_asText) return 0;
+    if (!m_table || row >= m_partEnd) return padding(row, 1);
+    const int next = m_partBegin + m_rowsEntered;
+    return row >= next ? padding(next, row + 1 - next) : 0;
+}
+
+void TableFiller::finish(QTextCursor& cursor, bool& blockFree, FormatCache& formats, bool cutShort)
+{
+    if (!m_table) return;
+    if (cutShort && m_rowsEntered > 0 && m_rowsEntered < m_table->rows()) {
+        const int left = m_table->rows() - m_rowsEntered;
+        m_table->removeRows(m_rowsEntered, left);
+        const long long cells = static_cast<long long>(left) * m_table->columns();
+        m_cost.tableCells -= cells;
+        m_blocks.made(-cells);
+    }
+    closePart(cursor, blockFree, formats);
+}
+
+void TableFiller::openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats)
+{
+    finish(cursor, blockFree, formats, true);
+    const int rows = partRows(row);
+    if (rows <= 0) {
+        m_asText = true;
+        return;
+    }
+    const TableRow& shape = m_def.rows[static_cast<std::size_t>(row)];
+    const int columns = std::max(1, shape.cellCount);
+    if (!blockFree) {
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        m_blocks.made(1);
+    }
+    m_table = insertTable(cursor, shape, rows, m_dpi);
+    // A block for each cell, and one after the table.
+    m_blocks.made(static_cast<long long>(rows) * columns + 1);
+    m_rowsEntered = 0;
+    m_padding = 0;
+    m_partChars = 0;
+    m_rowChars = 0;
+    // insertTable leaves the cursor in the first cell.
+    m_cursorCell = 0;
+    m_partBegin = row;
+    m_partEnd = row + rows;
+    m_cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), Cell{});
+    m_cost.tableCells += static_cast<long long>(rows) * columns;
+    ++m_cost.tables;
+}
+
+int TableFiller::rowOf(const Paragraph& p) const
+{
+    const int lastRow = static_cast<int>(m_def.rows.size()) - 1;
+    return std::clamp(p.row, 0, std::max(lastRow, 0));
+}
+
+int TableFiller::partRows(int row) const
+{
+    const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
+    const int end = next == m_partStart.end() ? static_cast<int>(m_def.rows.size()) : *next;
+    const int columns = std::max(1, m_def.rows[static_cast<std::size_t>(row)].cellCount);
+    const long long fit = (kMaxTableCells - m_cost.tableCells) / columns;
+    return static_cast<int>(std::clamp<long long>(std::min<long long>(end - row, fit), 0, end - row));
+}
+
+double TableFiller::padding(int row, int rows) const
+{
+    double sum = 0;
+    for (int r = row; r < row + rows; ++r) {
+        double most = 0;
+        for (const CellDef& c : m_def.rows[static_cast<std::size_t>(r)].cells)
+            most = std::max(most, twipsToPixels(std::max(c.paddingTop, 0), m_dpi) +
+                                      twipsToPixels(std::max(c.paddingBottom, 0), m_dpi) +
+                                      borderWidth(c.top, m_dpi) + borderWidth(c.bottom, m_dpi));
+        sum += most;
+    }
+    return sum;
+}
+
+void TableFiller::closePart(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
+{
+    const int columns = m_table->columns();
+    for (int r = 0; r < m_table->rows(); ++r) {
+        const TableRow& row = m_def.rows[static_cast<std::size_t>(m_partBegin + r)];
+        for (int c = 0; c < columns; ++c) {
+            CellKey key;
+            key.gap = row.gap;
+            if (static_cast<std::size_t>(c) < row.cells.size()) key.def = row.cells[static_cast<std::size_t>(c)];
+            // Word processors keep the space after a cell's last paragraph
+            // inside the cell, where Qt's layout drops it: it becomes part
+            // of the cell's padding.
+            key.spaceAfter = std::max(0.0, m_cells[static_cast<std::size_t>(r * columns + c)].spaceAfter);
+            m_table->cellAt(r, c).setFormat(formats.cell(key));
+        }
+    }
+    m_meter.setUnseen(0);
+    cursor = m_table->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+    m_blocks.moved();
+    blockFree = true;
+    m_table = nullptr;
+}
+
+void TableFiller::enterLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row,
+                            const QTextBlockFormat& block)
+{
+    if (row != m_lineRow) {
+        startBlock(cursor, blockFree, m_blocks, block);
+        m_lineRow = row;
+        m_lineCell = 0;
+        m_cellHasText = false;
+        ++m_cost.rowsAsText;
+    }
+    if (p.cell > m_lineCell) {
+        cursor.insertText(QString(p.cell - m_lineCell, QChar('\t')), QTextCharFormat());
+        m_lineCell = p.cell;
+    } else if (m_cellHasText) {
+        cursor.insertText(QStringLiteral(" "), QTextCharFormat());
+    }
+    m_cellHasText = true;
+}
+
+} // namespace kld::rtf::detail

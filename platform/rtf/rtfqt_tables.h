@@ -1,0 +1,115 @@
+#pragma once
+// The tables of a help text's document: rows laid out as consecutive tables
+// of rows of one shape, within the cell budget, and past it rows as lines of
+// text (TableFiller).
+#include <QTextCursor>
+#include <QTextFormat>
+#include <cstddef>
+#include <vector>
+
+#include "platform/rtf/rtfqt.h"
+#include "platform/rtf/rtfqt_blocks.h"
+#include "platform/rtf/rtfqt_formats.h"
+#include "platform/rtf/rtfqt_height.h"
+#include "platform/rtf/rtfreader.h"
+
+class QTextTable;
+
+namespace kld::rtf::detail {
+
+// A table being filled, paragraph by paragraph in the order of the file.
+// Its rows are laid out as consecutive tables of rows of the same shape, each
+// row with the cells the file gives it. Past the document's cell budget the
+// rows become lines of text.
+class TableFiller {
+public:
+    TableFiller(const Table& t, int index, double dpi, BuildCost& cost, BlockMaker& blocks, HeightMeter& meter);
+
+    int index() const { return m_index; }
+
+    // Moves cursor to where paragraph p goes, with p's block format.
+    // blockFree: the cursor's block is empty and can take the next paragraph.
+    void enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p, const QTextBlockFormat& block,
+               FormatCache& formats);
+
+    // False when `chars` more characters would make the row that the cursor
+    // is in hold more than kMaxRowChars.
+    bool takes(qsizetype chars) const { return !m_table || m_rowChars + chars <= kMaxRowChars; }
+
+    // How much a bound added to the cell the cursor is in makes its row's
+    // bound grow: the row is as tall as its tallest cell.
+    double taller(double bound);
+
+    void added(qsizetype chars);
+
+    // Ends the table in the row that the cursor is in, which holds as much
+    // as a row may: the rest of the table goes on as text, from the rest of
+    // that row's cell on, in the empty block after the table.
+    void spill(QTextCursor& cursor, bool& blockFree, FormatCache& formats);
+
+    // The height bound that entering p adds for the rows it reaches: their
+    // padding and borders; 0 in a row entered before or shown as text.
+    double entering(const Paragraph& p) const;
+
+    // Ends the table: the cursor goes after it. cutShort: the rest of the
+    // table runs on as text, and the rows of the open part that got no text
+    // are left out.
+    void finish(QTextCursor& cursor, bool& blockFree, FormatCache& formats, bool cutShort = false);
+
+private:
+    // Lays out the part of the table that holds `row`, as far as the cell
+    // budget allows; past it, the rest of the table goes on as text.
+    void openPart(QTextCursor& cursor, bool& blockFree, int row, FormatCache& formats);
+
+    // The row that paragraph p goes into.
+    int rowOf(const Paragraph& p) const;
+
+    // The rows of the part that starts at `row`: rows of one shape, at most
+    // kMaxRowsPerTable, as many as the cell budget leaves (0: none).
+    int partRows(int row) const;
+
+    // Padding and borders above and below the cells of `rows` rows from
+    // `row` on, for the height bound: the most of each row, as the rows'
+    // text is counted by the paragraphs.
+    double padding(int row, int rows) const;
+
+    // Gives every cell of the laid-out part its format and puts the cursor
+    // in the empty block after it.
+    void closePart(QTextCursor& cursor, bool& blockFree, FormatCache& formats);
+
+    // A row past the cell budget: one line, its cells parted by tabs and the
+    // paragraphs within a cell by a space.
+    void enterLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row, const QTextBlockFormat& block);
+
+    struct Cell {
+        bool used = false;
+        double spaceAfter = 0;  // pixels after the cell's last paragraph
+    };
+    const Table& m_def;
+    int m_index;
+    double m_dpi;
+    BuildCost& m_cost;
+    BlockMaker& m_blocks;
+    HeightMeter& m_meter;
+    std::vector<int> m_partStart;  // first row of each run of rows of one shape
+    // The laid-out part being filled: the rows m_partBegin to m_partEnd.
+    QTextTable* m_table = nullptr;
+    int m_partBegin = 0;
+    int m_partEnd = 0;
+    int m_rowsEntered = 0;  // rows of the part that got text, from its first on
+    double m_padding = 0;   // their padding and borders
+    qsizetype m_partChars = 0;  // characters and blocks in the part
+    qsizetype m_rowChars = 0;   // characters and blocks in the row the cursor is in
+    int m_cell = 0;             // the cell the cursor is in
+    std::vector<double> m_cellBounds;  // height bound of each cell of that row
+    double m_rowBound = 0;             // the largest of them
+    std::vector<Cell> m_cells;
+    std::size_t m_cursorCell = 0;
+    // Past the cell budget: the row and cell of the line being written.
+    bool m_asText = false;
+    int m_lineRow = -1;
+    int m_lineCell = 0;
+    bool m_cellHasText = false;
+};
+
+} // namespace kld::rtf::detail
