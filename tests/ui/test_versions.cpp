@@ -233,8 +233,9 @@ TEST_F(FolderSave, ReplacesTheHeroKeepsTheOldOneAndBringsItBack)
     Form3->Edit[49]->SetText("-1");
     Form3->Exit1->Click();
     fillAndCalculate();
-    save(hero);
+    // The same sheet on the test's own disk first: the sheet's file is then the hero.
     save(path("ref1.kld"));
+    save(hero);
     const std::string first = readAll(hero);
     const std::string firstTalents = readAll(talents);
     ASSERT_EQ(first.size(), 148u);
@@ -248,9 +249,9 @@ TEST_F(FolderSave, ReplacesTheHeroKeepsTheOldOneAndBringsItBack)
     Form3->Exit1->Click();
     f1->Button2->Click();
     dialogs.boxes.clear();
+    save(path("ref2.kld"));
     dialogs.answers.push_back(vcl::MsgResult::Yes);
     save(hero);
-    save(path("ref2.kld"));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Datei überschreiben?"}) << "the save reported a failure";
     const std::string second = readAll(hero);
     ASSERT_NE(second, first);
