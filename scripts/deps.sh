@@ -25,6 +25,11 @@ if [ "${1:-run}" = test ]; then
   # The windows natively on Wayland (tests/wayland): a headless weston and Qt's
   # Wayland platform.
   packages+=(weston qt6-wayland)
+  # The file systems of USB sticks and shares, mounted for real by
+  # tests/fs/run_filesystems.sh: FAT, exFAT and NTFS through FUSE, a shared
+  # folder over sshfs from a private sshd on 127.0.0.1, xfs and btrfs.
+  packages+=(fuse3 fusefat dosfstools exfat-fuse exfatprogs ntfs-3g sshfs openssh-server openssh-client)
+  packages+=(xfsprogs btrfs-progs)
 fi
 
 missing=()

@@ -20,6 +20,8 @@ namespace kld {
 
 int SaveDevice::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+int SaveDevice::changeMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
 ssize_t SaveDevice::write(int fd, const void* data, size_t n) { return ::write(fd, data, n); }
 
 int SaveDevice::flush(int fd) { return ::fsync(fd); }
@@ -30,14 +32,10 @@ int SaveDevice::rename(const char* from, const char* to) { return ::rename(from,
 
 int SaveDevice::renameNoReplace(const char* from, const char* to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    // A file system without that rename: a second name for the file is made
-    // only where the name is free, then the temporary name goes.
-    if (::link(from, to) != 0) return -1;
-    ::unlink(from);
-    return 0;
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
+
+int SaveDevice::link(const char* from, const char* to) { return ::link(from, to); }
 
 int SaveDevice::flushFolder(const char* folder)
 {
@@ -190,6 +188,7 @@ const char* saveStepName(SaveStep step)
 {
     switch (step) {
     case SaveStep::Open: return "open";
+    case SaveStep::Mode: return "fchmod";
     case SaveStep::Write: return "write";
     case SaveStep::Flush: return "fsync";
     case SaveStep::Close: return "close";
@@ -231,6 +230,10 @@ void writeAll(SaveDevice& dev, int fd, const char* data, size_t n)
     }
 }
 
+// Whether a failed mode change only says that the file system keeps no modes
+// (FAT: ENOSYS; others EPERM or ENOTSUP, which is EOPNOTSUPP on Linux).
+bool modesNotKept(int err) { return err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP; }
+
 // A file written to its temporary file and flushed, not yet in its place.
 struct Prepared {
     std::string path; // the file replaced (a link's file)
@@ -254,7 +257,9 @@ Prepared prepare(const FileToSave& file, const std::string& path, const struct s
     // From here on a failure takes the temporary file away; the target keeps
     // its old content.
     try {
-        if (old && ::fchmod(fd, old->st_mode & 07777) != 0) throw systemError(errno);
+        // The replaced file's mode, where the file system keeps modes at all.
+        errno = 0;
+        if (old && dev.changeMode(fd, old->st_mode & 07777) != 0 && !modesNotKept(errno)) throw systemError(errno);
         const std::string& bytes = file.bytes;
         const size_t step = file.options.recordSize > 0 ? file.options.recordSize : std::max<size_t>(bytes.size(), 1);
         for (size_t pos = 0; pos < bytes.size(); pos += step)
@@ -355,21 +360,151 @@ void writeFilesAtomically(const std::vector<FileToSave>& files)
     }
 }
 
+namespace {
+
+// The start of what a claim holds, for this computer.
+std::string claimStart()
+{
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return std::string("kld-zurez-claim ") + host + " ";
+}
+
+// Whether a system call answered that the file system has no such call.
+bool noSuchCall(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
+
+// Whether a failed link only says that the file system has no hard links.
+bool noHardLinks(int err)
+{
+    return err == EPERM || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK;
+}
+
+// Finishes the claims of killed programs in the folder of `path`: a temporary
+// file of an ended process of this computer whose target holds that process's
+// claim takes the claim's place. It was whole (flushed and closed) before the
+// claim was made; only one program's rename of it can succeed, so two programs
+// finishing at once do no harm.
+void finishKilledClaims(SaveDevice& dev, const std::string& path)
+{
+    const std::string folder = folderForCalls(path);
+    const std::string end = kTempEnd;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    struct Left {
+        std::string temp, target;
+        long pid;
+    };
+    std::vector<Left> claims;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= 1 + end.size() || name[0] != '.' ||
+            name.compare(name.size() - end.size(), end.size(), end) != 0)
+            continue;
+        const std::string inner = name.substr(1, name.size() - 1 - end.size()); // "<target>.<pid>"
+        const size_t dot = inner.rfind('.');
+        if (dot == std::string::npos || dot == 0) continue;
+        const auto pid = digitsValue(std::string_view(inner).substr(dot + 1), 9);
+        if (!pid || *pid <= 0 || *pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string target = folder + "/" + inner.substr(0, dot);
+        if (temporarySaveName(target, static_cast<long>(*pid)) != folder + "/" + name) continue;
+        claims.push_back({folder + "/" + name, target, static_cast<long>(*pid)});
+    }
+    ::closedir(dir);
+    for (const auto& [temp, target, pid] : claims) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 512) continue;
+        std::string held;
+        try {
+            held = readFilePrefix(target, 512);
+        } catch (const Error&) {
+            continue;
+        }
+        if (held != claimText(pid)) continue;
+        errno = 0;
+        if (dev.rename(temp.c_str(), target.c_str()) == 0) dev.flushFolder(folder.c_str());
+    }
+}
+
+// Claims the free name of a prepared file and renames the file over its own
+// claim. Returns false when the name is taken. A failure takes the claim away
+// again; the temporary file is the caller's.
+bool claimAndRename(const Prepared& p)
+{
+    SaveDevice& dev = *p.device;
+    errno = 0;
+    int fd = dev.open(p.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST) return false;
+        throw InOutError(err != 0 ? openErrorCode(p.path, err) : 5);
+    }
+    // From here on the name is this program's, until its file takes it.
+    try {
+        const std::string text = claimText(static_cast<long>(::getpid()));
+        writeAll(dev, fd, text.data(), text.size());
+        errno = 0;
+        const int closed = dev.close(fd);
+        fd = -1;
+        if (closed != 0) throw systemError(errno);
+        errno = 0;
+        if (dev.rename(p.temp.c_str(), p.path.c_str()) != 0) throw systemError(errno);
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(p.path.c_str());
+        throw;
+    }
+    return true;
+}
+
+// Gives a prepared file its new name, failing when the name is taken: in one
+// step where the file system can, else by a claim. Returns false when the name
+// is taken; the temporary file is the caller's.
+bool takeNewName(const Prepared& p)
+{
+    SaveDevice& dev = *p.device;
+    errno = 0;
+    if (dev.renameNoReplace(p.temp.c_str(), p.path.c_str()) == 0) return true;
+    int err = errno;
+    if (err == EEXIST) return false;
+    if (!noSuchCall(err)) throw systemError(err);
+    // No such rename here: a second name for the file, made only where the
+    // name is free, then the temporary name goes.
+    errno = 0;
+    if (dev.link(p.temp.c_str(), p.path.c_str()) == 0) {
+        ::unlink(p.temp.c_str());
+        return true;
+    }
+    err = errno;
+    if (err == EEXIST) return false;
+    if (!noHardLinks(err)) throw systemError(err);
+    return claimAndRename(p);
+}
+
+} // namespace
+
+std::string claimText(long pid) { return claimStart() + std::to_string(pid) + "\n"; }
+
 bool writeNewFileAtomically(const std::string& path, const std::string& bytes, const SaveOptions& options)
 {
     const FileToSave file{path, bytes, options};
+    finishKilledClaims(options.device ? *options.device : saveDevice(), path);
     // A name taken by a link counts as taken, wherever the link points.
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) return false;
     const Checked checked = checkTargets({file});
     if (checked.existing[0]) return false;
     const Prepared p = prepare(file, path, nullptr);
-    errno = 0;
-    if (p.device->renameNoReplace(p.temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
+    bool taken = false;
+    try {
+        taken = takeNewName(p);
+    } catch (...) {
         ::unlink(p.temp.c_str());
-        if (err == EEXIST) return false;
-        throw systemError(err);
+        throw;
+    }
+    if (!taken) {
+        ::unlink(p.temp.c_str());
+        return false;
     }
     flushFolderOf(p);
     return true;

@@ -10,6 +10,10 @@
 // A target that is a symbolic link (or a chain of them) is not replaced: the file
 // at the end of the chain is, with its temporary file in that file's folder, and
 // the links stay as they were. A link that points nowhere gets its file made.
+//
+// File systems of USB sticks and shares (FAT, exFAT, NTFS, sshfs) keep no modes
+// and may lack RENAME_NOREPLACE and hard links: a mode that cannot be copied is
+// left, and a new name is claimed by creating it exclusively.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,9 +22,10 @@
 
 namespace kld {
 
-// The steps of a save, in their order.
-enum class SaveStep { Open, Write, Flush, Close, Rename, FlushFolder };
-inline constexpr int kSaveStepCount = 6;
+// The steps of a save, in their order. Mode is the copy of the replaced file's
+// mode onto the new one.
+enum class SaveStep { Open, Mode, Write, Flush, Close, Rename, FlushFolder };
+inline constexpr int kSaveStepCount = 7;
 
 // The name of a step, for messages of the tests.
 const char* saveStepName(SaveStep step);
@@ -33,15 +38,20 @@ class SaveDevice {
 public:
     virtual ~SaveDevice() = default;
     virtual int open(const char* path, int flags, mode_t mode);
+    // Gives an open file a mode (fchmod).
+    virtual int changeMode(int fd, mode_t mode);
     virtual ssize_t write(int fd, const void* data, size_t n);
     // Flushes the file's bytes to the disk (fsync).
     virtual int flush(int fd);
     virtual int close(int fd);
     virtual int rename(const char* from, const char* to);
     // Renames only when no file of the new name exists; fails with EEXIST
-    // otherwise (renameat2 with RENAME_NOREPLACE, or link and unlink on a file
-    // system without it).
+    // otherwise (renameat2 with RENAME_NOREPLACE). A file system without such a
+    // rename answers EINVAL (or ENOSYS, ENOTSUP).
     virtual int renameNoReplace(const char* from, const char* to);
+    // Makes a second name for a file (link); fails with EEXIST when the name
+    // exists. File systems without hard links answer EPERM, ENOSYS or ENOTSUP.
+    virtual int link(const char* from, const char* to);
     // Flushes the folder, so that a rename in it is on the disk.
     virtual int flushFolder(const char* folder);
 };
@@ -98,6 +108,14 @@ void writeFilesAtomically(const std::vector<FileToSave>& files);
 // is taken, also by a program writing into the same folder at the same moment,
 // or on a file system that does not tell upper from lower case. Returns false,
 // and leaves nothing, when the name is taken.
+//
+// The step is renameat2(RENAME_NOREPLACE); where the file system has no such
+// rename, a hard link; where it has neither (FAT, exFAT), the name is claimed:
+// created exclusively (O_CREAT | O_EXCL), holding a line that names this
+// computer and process (claimText), and then the finished file is renamed over
+// that claim of its own. A claim whose program was killed before its rename is
+// finished by the next new file of that name: the killed program's temporary
+// file, whole before the claim was made, takes its place.
 bool writeNewFileAtomically(const std::string& path, const std::string& bytes, const SaveOptions& options);
 
 // Whether `path` (its links followed) is something other than a plain file or
@@ -120,5 +138,8 @@ std::string pdfTargetRefusal(const std::string& path);
 // The temporary file of a save of `path` made by process `pid`: hidden, in the
 // same folder, named after the target.
 std::string temporarySaveName(const std::string& path, long pid);
+
+// What a claim of a new name made by process `pid` of this computer holds.
+std::string claimText(long pid);
 
 } // namespace kld

@@ -1,6 +1,8 @@
 // The fault table of a save: each step of writeFileAtomically fails as a full
 // disk (ENOSPC) or a broken one (EIO) would, or the process is killed just
-// before it. Each row states what must be on disk afterwards.
+// before it; file systems of sticks and shares keep no modes and lack
+// RENAME_NOREPLACE and hard links. Each row states what must be on disk
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -39,6 +41,7 @@ public:
     {
         return hit(SaveStep::Open) ? -1 : SaveDevice::open(p, flags, mode);
     }
+    int changeMode(int fd, mode_t mode) override { return hit(SaveStep::Mode) ? -1 : SaveDevice::changeMode(fd, mode); }
     ssize_t write(int fd, const void* data, size_t n) override
     {
         return hit(SaveStep::Write) ? -1 : SaveDevice::write(fd, data, n);
@@ -99,6 +102,13 @@ const FaultRow kFaults[] = {
     {SaveStep::Open, EIO, kEio, Left::Old},
     {SaveStep::Open, EACCES, 5, Left::Old},
     {SaveStep::Open, kKill, 0, Left::Old},
+    // A file system without modes (FAT answers ENOSYS, others EPERM or
+    // ENOTSUP): the save goes on without the old file's mode.
+    {SaveStep::Mode, ENOSYS, 0, Left::New},
+    {SaveStep::Mode, EPERM, 0, Left::New},
+    {SaveStep::Mode, ENOTSUP, 0, Left::New},
+    {SaveStep::Mode, EIO, kEio, Left::Old},
+    {SaveStep::Mode, kKill, 0, Left::Old},
     {SaveStep::Write, ENOSPC, 101, Left::Old},
     {SaveStep::Write, EDQUOT, 101, Left::Old},
     {SaveStep::Write, EIO, kEio, Left::Old},
@@ -210,7 +220,10 @@ TEST_P(SaveFaults, OldOrNewFileWholeAndNoTemporaryFile)
     EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"Held.kld"});
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file's mode is kept";
+    const bool modeRefused = row.step == SaveStep::Mode && row.fault != kKill && row.code == 0;
+    if (!modeRefused) {
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file's mode is kept";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveFaults, ::testing::ValuesIn(kFaults), [](const auto& info) {
@@ -541,10 +554,185 @@ void PrintTo(const ClaimRow& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Table, SaveNewFile, ::testing::ValuesIn(kClaims),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Two writers that want the same new name at once: exactly one gets it, the
-// other is told the name is taken, and the file is one writer's whole.
-TEST(SaveNewFile, TwoWritersAtOnceOneWins)
+// A file system without RENAME_NOREPLACE (renameat2 answers EINVAL or ENOSYS)
+// and, on FAT and exFAT, without hard links (link answers EPERM, ENOSYS or
+// ENOTSUP): the new name is claimed by creating it exclusively, and the whole
+// file is renamed over that claim.
+class NoNoReplaceDevice : public FaultDevice {
+public:
+    NoNoReplaceDevice(int renameErr, int linkErr, SaveStep step = SaveStep::Open, int fault = EIO, int at = 1000)
+        : FaultDevice(step, fault, at), m_renameErr(renameErr), m_linkErr(linkErr)
+    {
+    }
+    int renameNoReplace(const char*, const char*) override
+    {
+        ++renameCalls;
+        errno = m_renameErr;
+        return -1;
+    }
+    int link(const char* from, const char* to) override
+    {
+        ++linkCalls;
+        if (m_linkErr == 0) return SaveDevice::link(from, to);
+        errno = m_linkErr;
+        return -1;
+    }
+    int renameCalls = 0;
+    int linkCalls = 0;
+
+private:
+    int m_renameErr;
+    int m_linkErr;
+};
+
+constexpr int kNoFault = 1000; // a step reached never: no fault
+
+struct ClaimFallbackRow {
+    const char* name;
+    int renameErr; // what renameat2(RENAME_NOREPLACE) answers
+    int linkErr;   // what link answers (0: the real link)
+    SaveStep step; // a fault on the way: the step,
+    int at;        // its how-many-th call (kNoFault: none; the claim is the second open, write, close)
+    int fault;     // and its errno
+    int links;     // link calls made
+    int code;      // the error thrown (0: none)
+    bool written;  // the new file is in its place
+};
+
+const ClaimFallbackRow kClaimFallbacks[] = {
+    {"fatNoRenameNoLink", EINVAL, EPERM, SaveStep::Open, kNoFault, 0, 1, 0, true},
+    {"noRenameCallNoLinkCall", ENOSYS, ENOSYS, SaveStep::Open, kNoFault, 0, 1, 0, true},
+    {"noRenameLinkNotSupported", EINVAL, ENOTSUP, SaveStep::Open, kNoFault, 0, 1, 0, true},
+    {"noRenameButALink", EINVAL, 0, SaveStep::Open, kNoFault, 0, 1, 0, true},
+    // The name taken between the look and the claim, by another writer or in
+    // another case on a file system that does not tell the cases apart.
+    {"claimFindsTheNameTaken", EINVAL, EPERM, SaveStep::Open, 2, EEXIST, 1, 0, false},
+    {"claimOnAFullDisk", EINVAL, EPERM, SaveStep::Open, 2, ENOSPC, 1, 101, false},
+    {"claimNotWritten", EINVAL, EPERM, SaveStep::Write, 2, ENOSPC, 1, 101, false},
+    {"claimNotClosed", EINVAL, EPERM, SaveStep::Close, 2, EIO, 1, kEio, false},
+    {"renameOverTheClaimFails", EINVAL, EPERM, SaveStep::Rename, 1, EIO, 1, kEio, false},
+    // Errors that name a fault, not a missing call, are reported as they are.
+    {"renameBrokenDisk", EIO, EPERM, SaveStep::Open, kNoFault, 0, 0, kEio, false},
+    {"linkFullDisk", EINVAL, ENOSPC, SaveStep::Open, kNoFault, 0, 1, 101, false},
+};
+
+class SaveNewFileWithoutNoReplace : public ::testing::TestWithParam<ClaimFallbackRow> {};
+
+TEST_P(SaveNewFileWithoutNoReplace, TheNameIsClaimedAndNothingIsLeft)
 {
+    const ClaimFallbackRow& row = GetParam();
+    kldtest::ScratchDir dir;
+    const std::string target = dir.path("held-001.kld");
+    dir.write("anderer.kld", kOldBytes);
+    NoNoReplaceDevice device(row.renameErr, row.linkErr, row.step, row.fault, row.at);
+    bool written = false;
+    try {
+        written = kld::writeNewFileAtomically(target, kNewBytes, {0, false, &device});
+        EXPECT_EQ(row.code, 0) << "the failure was not reported";
+    } catch (const kld::InOutError& e) {
+        EXPECT_EQ(e.code(), row.code) << e.what();
+    }
+    EXPECT_EQ(written, row.written);
+    EXPECT_EQ(device.renameCalls, 1);
+    EXPECT_EQ(device.linkCalls, row.links);
+    EXPECT_EQ(content(dir.path("anderer.kld")), kOldBytes);
+    if (row.written) {
+        EXPECT_EQ(content(target), kNewBytes);
+        EXPECT_EQ(entries(dir.path("")), (std::set<std::string>{"anderer.kld", "held-001.kld"}));
+    } else {
+        EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"anderer.kld"}) << "a claim or temporary file is left";
+    }
+}
+
+void PrintTo(const ClaimFallbackRow& row, std::ostream* os) { *os << row.name; }
+INSTANTIATE_TEST_SUITE_P(Table, SaveNewFileWithoutNoReplace, ::testing::ValuesIn(kClaimFallbacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name that exists is never claimed nor replaced, whatever its case rules.
+TEST(SaveNewFileWithoutNoReplace, AnExistingFileIsNeverReplaced)
+{
+    kldtest::ScratchDir dir;
+    const std::string target = dir.write("held-001.kld", kOldBytes);
+    NoNoReplaceDevice device(EINVAL, EPERM);
+    EXPECT_FALSE(kld::writeNewFileAtomically(target, kNewBytes, {4, false, &device}));
+    EXPECT_EQ(content(target), kOldBytes);
+    EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"held-001.kld"});
+}
+
+// A program killed after its claim leaves the claim and its whole temporary
+// file; the next new file in that folder puts the file in the claim's place,
+// and the name stays taken.
+TEST(SaveNewFileWithoutNoReplace, AClaimOfAKilledProgramIsFinished)
+{
+    kldtest::ScratchDir dir;
+    const std::string first = dir.path("held-001.kld");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        NoNoReplaceDevice device(EINVAL, EPERM, SaveStep::Rename, kKill, 1);
+        try {
+            kld::writeNewFileAtomically(first, kOldBytes, {4, false, &device});
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ran past the rename";
+    ASSERT_EQ(content(first), kld::claimText(child)) << "the claim is not there";
+    ASSERT_EQ(entries(dir.path("")).size(), 2u);
+
+    NoNoReplaceDevice device(EINVAL, EPERM);
+    // The name is still taken; the killed program's file takes its claim's place.
+    EXPECT_FALSE(kld::writeNewFileAtomically(first, kNewBytes, {4, false, &device}));
+    EXPECT_EQ(content(first), kOldBytes);
+    EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"held-001.kld"});
+}
+
+// A claim whose program still runs, or one made on another computer (a shared
+// folder), is another writer's and stays as it is, with its temporary file.
+TEST(SaveNewFileWithoutNoReplace, AClaimInUseStays)
+{
+    kldtest::ScratchDir dir;
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const long running = static_cast<long>(::getppid());
+    struct Claim {
+        const char* name;
+        long pid;
+        std::string text;
+    };
+    const Claim claims[] = {
+        {"held-001.kld", running, kld::claimText(running)},
+        {"held-002.kld", ended, "kld-zurez-claim anderer-rechner " + std::to_string(ended) + "\n"},
+    };
+    std::set<std::string> before;
+    for (const Claim& c : claims) {
+        dir.write(c.name, c.text);
+        const std::string temp = kld::temporarySaveName(dir.path(c.name), c.pid);
+        dir.write(kld::baseName(temp), kNewBytes);
+        before.insert(c.name);
+        before.insert(kld::baseName(temp));
+    }
+    NoNoReplaceDevice device(EINVAL, EPERM);
+    EXPECT_TRUE(kld::writeNewFileAtomically(dir.path("held-003.kld"), kNewBytes, {4, false, &device}));
+    for (const Claim& c : claims) EXPECT_EQ(content(dir.path(c.name)), c.text) << c.name;
+    before.insert("held-003.kld");
+    EXPECT_EQ(entries(dir.path("")), before);
+}
+
+// Two writers that want the same new name at once: exactly one gets it, the
+// other is told the name is taken, and the file is one writer's whole; with the
+// system's rename, and by claims where the file system has neither that rename
+// nor hard links.
+class SaveNewFileAtOnce : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SaveNewFileAtOnce, TwoWritersOneWins)
+{
+    const bool claims = GetParam();
     kldtest::ScratchDir dir;
     const std::string target = dir.path("held-001.kld");
     // Both temporary files are written before either takes the name.
@@ -552,25 +740,38 @@ TEST(SaveNewFile, TwoWritersAtOnceOneWins)
     ASSERT_EQ(::pipe(gate), 0);
     class GatedDevice : public kld::SaveDevice {
     public:
-        explicit GatedDevice(int fd) : m_fd(fd) {}
+        GatedDevice(int fd, bool claims) : m_fd(fd), m_claims(claims) {}
         int renameNoReplace(const char* from, const char* to) override
         {
             char c;
             if (::read(m_fd, &c, 1) != 1) return -1;
+            if (m_claims) {
+                errno = EINVAL;
+                return -1;
+            }
             return SaveDevice::renameNoReplace(from, to);
+        }
+        int link(const char* from, const char* to) override
+        {
+            if (m_claims) {
+                errno = EPERM;
+                return -1;
+            }
+            return SaveDevice::link(from, to);
         }
     private:
         int m_fd;
+        bool m_claims;
     };
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        GatedDevice device(gate[0]);
+        GatedDevice device(gate[0], claims);
         const bool won = kld::writeNewFileAtomically(target, kOldBytes, {4, false, &device});
         ::_exit(won ? 10 : 11);
     }
-    GatedDevice device(gate[0]);
+    GatedDevice device(gate[0], claims);
     ASSERT_EQ(::write(gate[1], "xx", 2), 2);
     const bool won = kld::writeNewFileAtomically(target, kNewBytes, {4, false, &device});
     int status = 0;
@@ -583,6 +784,9 @@ TEST(SaveNewFile, TwoWritersAtOnceOneWins)
     EXPECT_EQ(content(target), won ? kNewBytes : kOldBytes);
     EXPECT_EQ(entries(dir.path("")), std::set<std::string>{"held-001.kld"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SaveNewFileAtOnce, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "byClaims" : "byRename"); });
 
 // Temporary files of a save that is still running in another program are
 // left alone; those of an ended one go.

@@ -23,7 +23,8 @@ const Name kNames[] = {
 class HeroName : public ::testing::TestWithParam<Name> {};
 
 // A name that holds the separator, a quote or a line end of either kind is
-// quoted in the CSV, so that a spreadsheet keeps it in one cell of one row.
+// quoted in the CSV, so that a spreadsheet keeps it in one cell of one row; one
+// that a spreadsheet would read as a formula gets a leading "'".
 struct CsvName {
     const char* name;
     const char* cell;
@@ -36,6 +37,12 @@ const CsvName kCsvNames[] = {
     {"a\r\nb", "\"a\r\nb\""},
     {"a;b", "\"a;b\""},
     {"a\"b", "\"a\"\"b\""},
+    {"=1+1", "'=1+1"},
+    {"+49 30 123", "'+49 30 123"},
+    {"-1", "'-1"},
+    {"@SUMME(A1)", "'@SUMME(A1)"},
+    {"@a;b", "\"'@a;b\""},
+    {"Alrik@Kelderon", "Alrik@Kelderon"},
 };
 
 class CsvNames : public ::testing::TestWithParam<CsvName> {};

@@ -287,6 +287,7 @@ TEST_F(Group, TerminalColumnsAlignByCharactersAndCsvQuotes)
 {
     dir.write("Jörg; \"der Große\".kld", recordBytes(heroRecords({{31, 1}})));
     dir.write("=1+1.kld", recordBytes(heroRecords({{31, 1}})));
+    dir.write("@SUMME(A1).kld", recordBytes(heroRecords({{31, 1}})));
     const auto text = run({"gruppe", "Jörg; \"der Große\".kld", "Alrik.kld"});
     ASSERT_EQ(text.code, 0) << text.err;
     const auto l = lines(text.out);
@@ -299,9 +300,10 @@ TEST_F(Group, TerminalColumnsAlignByCharactersAndCsvQuotes)
     EXPECT_EQ(column(l[0], "Klasse"), column(l[1], "Amazone"));
     EXPECT_EQ(column(l[0], "Klasse"), column(l[2], "Amazone"));
 
-    const auto csv = run({"gruppe", "--csv", "Jörg; \"der Große\".kld", "=1+1.kld"});
+    const auto csv = run({"gruppe", "--csv", "Jörg; \"der Große\".kld", "=1+1.kld", "@SUMME(A1).kld"});
     EXPECT_NE(csv.out.find("\n\"Jörg; \"\"der Große\"\"\";Amazone;12;"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find("\n'=1+1;Amazone;12;"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\n'@SUMME(A1);Amazone;12;"), std::string::npos) << csv.out;
 }
 
 struct PdfCase {

@@ -1,11 +1,17 @@
 // Earlier versions through the main window: "&Speichern" keeps what it replaces,
 // "Frühere &Fassungen..." brings a version back as one undo step, a store that
-// cannot keep a version asks before anything is replaced, and a hero's talent
-// values stay with it.
+// cannot keep a version asks before anything is replaced, a hero's talent
+// values stay with it, and all of it holds on a stick's or share's folder.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QRegularExpression>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 #include "app/sheethistory.h"
 #include "files/charfile.h"
@@ -187,6 +193,102 @@ TEST_F(Versions, AHeroWithoutTalentValuesSavedOverAnotherTakesItsTalentValuesAwa
     EXPECT_TRUE(KldU3::tal.talgesetzt);
     EXPECT_EQ(KldU3::tal.talwerte[0], 1);
     EXPECT_EQ(KldU3::tal.talwerte[49], 50);
+}
+
+// "&Speichern" over a hero on the folder that KLD_SAVE_FOLDER names (a USB
+// stick's or a share's file system, mounted by tests/fs/run_filesystems.sh),
+// else on a folder of the test's own: the hero and its talent values are
+// replaced byte for byte as on the test's own disk, the old pair is kept as an
+// earlier version, and the version comes back onto the sheet (and through
+// kldsheet) and is saved again.
+class FolderSave : public SheetCommandTest {
+protected:
+    static std::string readAll(const std::string& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        if (!in) return "<missing>";
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::set<std::string> entries(const std::string& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(FolderSave, ReplacesTheHeroKeepsTheOldOneAndBringsItBack)
+{
+    const char* given = std::getenv("KLD_SAVE_FOLDER");
+    const std::string folder = given && *given ? std::string(given) : path("stick");
+    std::filesystem::create_directories(folder);
+    const std::string hero = folder + "/Alrik.kld";
+    const std::string talents = folder + "/Alrik.tkl";
+    for (const char* name : {"Alrik.kld", "Alrik.tkl", "Zurueck.kld", "Zurueck.tkl"})
+        std::filesystem::remove(folder + "/" + name);
+
+    start();
+    f1->Talente1->Click();
+    Form3->Edit[0]->SetText("7");
+    Form3->Edit[49]->SetText("-1");
+    Form3->Exit1->Click();
+    fillAndCalculate();
+    // The same sheet on the test's own disk first: the sheet's file is then the hero.
+    save(path("ref1.kld"));
+    save(hero);
+    const std::string first = readAll(hero);
+    const std::string firstTalents = readAll(talents);
+    ASSERT_EQ(first.size(), 148u);
+    EXPECT_EQ(first, readFile("ref1.kld"));
+    EXPECT_EQ(firstTalents, readFile("ref1.tkl"));
+
+    // Changed and saved over the hero: "Datei überschreiben?" answered "Ja".
+    f1->aussk->SetText("15");
+    f1->Talente1->Click();
+    Form3->Edit[1]->SetText("42");
+    Form3->Exit1->Click();
+    f1->Button2->Click();
+    dialogs.boxes.clear();
+    save(path("ref2.kld"));
+    dialogs.answers.push_back(vcl::MsgResult::Yes);
+    save(hero);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Datei überschreiben?"}) << "the save reported a failure";
+    const std::string second = readAll(hero);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second, readFile("ref2.kld"));
+    EXPECT_EQ(readAll(talents), readFile("ref2.tkl"));
+    EXPECT_EQ(static_cast<unsigned char>(readAll(talents)[1]), 42u);
+
+    // The old pair is kept, byte for byte.
+    const auto kept = kld::VersionStore(path("share/kld-zurez")).list(hero);
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(kept[0].record.files.size(), 2u);
+    EXPECT_EQ(kept[0].record.files[0].bytes, first);
+    EXPECT_EQ(kept[0].record.files[1].bytes, firstTalents);
+
+    // kldsheet brings the same version back as a new pair beside it.
+    QProcess sheet;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(path("share")));
+    sheet.setProcessEnvironment(env);
+    sheet.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kldsheet"),
+                {QStringLiteral("fassungen"), QString::fromStdString(hero), QStringLiteral("--nr"), QStringLiteral("1"),
+                 QStringLiteral("-o"), QString::fromStdString(folder + "/Zurueck.kld")});
+    ASSERT_TRUE(sheet.waitForFinished(60000));
+    EXPECT_EQ(sheet.exitCode(), 0) << sheet.readAllStandardError().toStdString();
+    EXPECT_EQ(readAll(folder + "/Zurueck.kld"), first);
+    EXPECT_EQ(readAll(folder + "/Zurueck.tkl"), firstTalents);
+
+    // Brought back onto the sheet and saved: the first hero again.
+    dialogs.choices.push_back(0);
+    f1->FruehereFassungen1->Click();
+    EXPECT_EQ(f1->aussk->Text(), "12");
+    dialogs.answers.push_back(vcl::MsgResult::Yes);
+    save(hero);
+    EXPECT_EQ(readAll(hero), first);
+    EXPECT_EQ(readAll(talents), firstTalents);
+    // No temporary file and no second talent file beside the pair.
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"Alrik.kld", "Alrik.tkl", "Zurueck.kld", "Zurueck.tkl"}));
 }
 
 } // namespace

@@ -560,5 +560,95 @@ void PrintTo(const OwnSaveRow& row, std::ostream* os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Table, OwnSave, ::testing::ValuesIn(kOwnSaves),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "&Speichern" with real input over a hero on the folder that KLD_SAVE_FOLDER
+// names (a FAT stick mounted by tests/fs/run_filesystems.sh), else on a folder
+// of the test's own: the value typed reaches the file byte for byte, the talent
+// values are saved with it, the old pair is kept as a version that kldsheet
+// brings back, and no temporary file is left.
+class StickSave : public Journal {};
+
+TEST_F(StickSave, TheTypedValueReachesTheHeroAndTheOldOneIsKept)
+{
+    const QByteArray given = qgetenv("KLD_SAVE_FOLDER");
+    const QString folder = given.isEmpty() ? dir("stick") : QString::fromLocal8Bit(given);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"Alrik.kld", "Alrik.tkl", "Zurueck.kld", "Zurueck.tkl"})
+        QFile::remove(folder + "/" + QLatin1String(name));
+    const QString hero = folder + "/Alrik.kld";
+    const QString talents = folder + "/Alrik.tkl";
+    QByteArray talentBytes(50, '\0');
+    for (int i = 0; i < 50; ++i) talentBytes[i] = static_cast<char>(i + 1);
+    const QByteArray oldHero(148, '\0');
+    for (const auto& [name, bytes] : {std::pair{hero, oldHero}, std::pair{talents, talentBytes}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString window = startProgram({hero});
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(typeBaseValue("17"));
+    // The talents window shown once, so the pair is saved as one.
+    ASSERT_TRUE(focus(window));
+    keyElsewhere(QStringLiteral("alt+t"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString focused = inputFocusOnServer();
+            return focused != window && windowsOf(0).contains(focused);
+        },
+        10000))
+        << "the talents window did not come";
+    settle(300);
+    keyElsewhere(QStringLiteral("alt+e"));
+    ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() == 1; }, 10000)) << "the talents window stayed";
+    ASSERT_TRUE(openSaveDialog(window));
+    keyElsewhere(QStringLiteral("ctrl+a"));
+    typeElsewhere(hero);
+    keyElsewhere(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString focused = inputFocusOnServer();
+            return focused != window && windowsOf(0).contains(focused) &&
+                   run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), focused}).contains(QStringLiteral("Warnung"));
+        },
+        10000))
+        << "no overwrite question";
+    keyElsewhere(QStringLiteral("Return")); // "&Ja"
+    QByteArray expected = oldHero;
+    expected[0] = 17;
+    QByteArray now;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QFile f(hero);
+            now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return now == expected;
+        },
+        10000))
+        << now.toHex().toStdString();
+    // No message box: the main window has the keyboard again.
+    EXPECT_TRUE(waitFor([&] { return inputFocusOnServer() == window; }, 5000)) << "a box is open";
+    {
+        QFile t(talents);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        EXPECT_EQ(t.readAll(), talentBytes);
+    }
+    // The old pair comes back through kldsheet, byte for byte.
+    QProcess sheet;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir("share"));
+    sheet.setProcessEnvironment(env);
+    sheet.start(QStringLiteral(KLDSHEET_PATH), {QStringLiteral("fassungen"), hero, QStringLiteral("--nr"),
+                                                QStringLiteral("1"), QStringLiteral("-o"), folder + "/Zurueck.kld"});
+    ASSERT_TRUE(sheet.waitForFinished(30000));
+    EXPECT_EQ(sheet.exitCode(), 0) << sheet.readAllStandardError().toStdString();
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("Zurueck.kld"), oldHero}, std::pair{QStringLiteral("Zurueck.tkl"), talentBytes}}) {
+        QFile f(folder + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("Alrik.kld"), QStringLiteral("Alrik.tkl"), QStringLiteral("Zurueck.kld"),
+                           QStringLiteral("Zurueck.tkl")}));
+}
+
 } // namespace
 } // namespace kldtest
