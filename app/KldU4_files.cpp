@@ -49,22 +49,29 @@ void TForm1::Speichern1Click()
     // hero keeps no version of it.
     const std::vector<std::optional<std::string>> after{
         files[0].bytes, mitTalenten ? std::optional<std::string>(files[1].bytes) : std::nullopt};
-    if (!fassungBehalten(kld::heroFiles(fileName), after)) return;
+    std::string verlauf;
+    if (!fassungBehalten(kld::heroFiles(fileName), after, verlauf)) return;
     kld::writeFilesAtomically(files);
     // No other hero's talent values stay beside a hero saved without any: they
     // are kept with the version above.
     const std::string talentFile = kld::talentFileFor(fileName);
     if (!mitTalenten && kld::fileExists(talentFile) && ::unlink(talentFile.c_str()) != 0)
         throw kld::InOutError(kld::ioCodeFromErrno(errno));
+    fassungVermerken(verlauf, after);
     notiereHeld(fileName);
 }
 
+void TForm1::fassungVermerken(const std::string& verlauf, const std::vector<std::optional<std::string>>& geschrieben)
+{
+    kld::VersionStore(kld::dataFolder()).noteWritten(verlauf, geschrieben);
+}
+
 bool TForm1::fassungBehalten(const std::vector<std::string>& files,
-                             const std::vector<std::optional<std::string>>& after)
+                             const std::vector<std::optional<std::string>>& after, std::string& verlauf)
 {
     // What the save replaces is kept first. When that fails, the old files stay
     // unless the player, told why, wants them replaced all the same.
-    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(files, after);
+    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(files, after, &verlauf);
     return kept || vcl::Application->MessageBox("Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason +
                                                     ". Trotzdem überschreiben?",
                                                 "Warnung!", vcl::MsgIcon::Exclamation,

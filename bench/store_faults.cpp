@@ -44,9 +44,11 @@ void save(const kld::VersionStore& store, const std::string& hero, int n)
 {
     const std::string kld = heroBytes(n), tkl(50, static_cast<char>(n));
     const std::vector<std::string> files = kld::heroFiles(hero);
-    if (!store.keep(files, {kld, tkl})) std::fprintf(stderr, "keeping failed\n");
+    std::string history;
+    if (!store.keep(files, {kld, tkl}, &history)) std::fprintf(stderr, "keeping failed\n");
     std::vector<kld::FileToSave> pair{{files[0], kld, {}}, {files[1], tkl, {}}};
     kld::writeFilesAtomically(pair);
+    store.noteWritten(history, {kld, tkl});
 }
 
 // The page faults of a process, the smallest of kRuns.

@@ -205,7 +205,7 @@ QStringList notedFolders(const QString& store, const std::vector<std::optional<s
 // Notes that `folder` holds the history of files with these contents; the
 // folder's oldest notes beyond kMaxWrittenNotes are taken back. A note that
 // cannot be written costs only the following of the history, never the save.
-void noteWritten(const QString& store, const QString& folder, const std::vector<std::optional<std::string>>& contents)
+void notePairWritten(const QString& store, const QString& folder, const std::vector<std::optional<std::string>>& contents)
 {
     const QString writtenDir = store + QLatin1Char('/') + QLatin1String(kWrittenFolder);
     if (!makePrivateFolder(writtenDir.toStdString())) return;
@@ -233,8 +233,9 @@ void noteWritten(const QString& store, const QString& folder, const std::vector<
 } // namespace
 
 PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
-                                const std::vector<std::optional<std::string>>& after) const
+                                const std::vector<std::optional<std::string>>& after, std::string* history) const
 {
+    if (history) history->clear();
     if (paths.empty()) return {true, {}};
     VersionRecord now;
     try {
@@ -257,7 +258,8 @@ PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
     const QStringList noted = anyThere ? notedFolders(store, contentsOf(now)) : QStringList{};
     const QString folderName = noted.isEmpty() || noted.contains(ownFolder) ? ownFolder : noted.last();
     const std::string folder = (store + QLatin1Char('/') + folderName).toStdString();
-    if (!anyThere && !afterKnown) return {true, {}};
+    if (history) *history = folder;
+    if (!anyThere) return {true, {}};
 
     errno = 0;
     if (!makePrivateFolder(m_data) || !makePrivateFolder(folder)) return {false, errnoReason(errno ? errno : EACCES)};
@@ -273,9 +275,6 @@ PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
     const QString lockName = QStringLiteral(".lock");
     for (const QString& name : QDir(qFolder).entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (name.startsWith(QLatin1Char('.')) && name != lockName) QFile::remove(qFolder + QLatin1Char('/') + name);
-    // What the save leaves leads here from now on, whether or not a version is kept.
-    if (afterKnown) noteWritten(store, folderName, after);
-    if (!anyThere) return {true, {}};
     QStringList names = versionFiles(qFolder);
     for (const QString& name : names) {
         const std::optional<VersionRecord> kept = readVersion(qFolder + QLatin1Char('/') + name);
@@ -293,6 +292,18 @@ PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
     for (qsizetype i = 0; i + static_cast<qsizetype>(kMaxVersions) < names.size(); ++i)
         QFile::remove(qFolder + QLatin1Char('/') + names[i]);
     return written;
+}
+
+void VersionStore::noteWritten(const std::string& history, const std::vector<std::optional<std::string>>& written) const
+{
+    const QString folder = QString::fromStdString(history);
+    const QString name = folder.section(QLatin1Char('/'), -1);
+    const QString store = QString::fromStdString(m_data + "/fassungen");
+    if (!isFolderName(name) || folder != store + QLatin1Char('/') + name) return;
+    if (!makePrivateFolder(history)) return;
+    StateLock lock(history + "/.lock");
+    if (!lock.tryLock(kLockWaitMs)) return;
+    notePairWritten(store, name, written);
 }
 
 std::vector<KeptVersion> VersionStore::list(const std::string& path) const

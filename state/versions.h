@@ -65,10 +65,17 @@ public:
     // full disk, a folder that may not be written, "Alrik.kld wird gerade von
     // einem anderen Programm gespeichert" while another program holds the lock).
     // The version goes to the history that the replaced contents lead to (see
-    // above), else to the file's own; what the save leaves (`after`) is noted as
-    // written there.
+    // above), else to the file's own; `history` (when given) receives that
+    // history's folder, for noteWritten once the save is done.
     PrivateWrite keep(const std::vector<std::string>& paths,
-                      const std::vector<std::optional<std::string>>& after = {}) const;
+                      const std::vector<std::optional<std::string>>& after = {}, std::string* history = nullptr) const;
+
+    // Notes, after a save, that what it wrote (each file's bytes; none: the file
+    // was removed) belongs to `history` (from keep), so that the files as they
+    // are now lead there wherever they go. Done after the save, so that a save
+    // that failed notes nothing; a note that cannot be written costs only the
+    // following, never the save.
+    void noteWritten(const std::string& history, const std::vector<std::optional<std::string>>& written) const;
 
     // The versions of a file, newest first: those kept under its name and those
     // of the history that its contents (and the talent values beside a hero)

@@ -427,10 +427,11 @@ constexpr const char* kStandardOutput = "-";
 // first), a plain file so that it is replaced whole or not at all.
 void writeOutput(const std::string& out, const std::string& bytes)
 {
+    std::string history;
     if (out != kStandardOutput && !kld::isStreamTarget(out)) {
         // The PDF a plain file held is kept as an earlier version first; when
         // that fails, nothing is written.
-        const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep({out}, {bytes});
+        const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep({out}, {bytes}, &history);
         if (!kept) throw FileProblem(out, "Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason);
     }
     try {
@@ -440,6 +441,8 @@ void writeOutput(const std::string& out, const std::string& bytes)
     } catch (const kld::Error& e) {
         throw FileProblem(out, e.what());
     }
+    // The PDF now leads to its history wherever it goes.
+    kld::VersionStore(kld::dataFolder()).noteWritten(history, {bytes});
 }
 
 // The heroes of pdf and their output file: "pdf DATEI AUSGABE.pdf", or every

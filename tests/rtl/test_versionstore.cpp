@@ -188,8 +188,10 @@ void saveHero(const kld::VersionStore& store, const std::string& hero, int n)
 {
     const std::vector<std::string> files = kld::heroFiles(hero);
     const std::string kld = versionHeroBytes(n), tkl(50, static_cast<char>(n));
-    ASSERT_TRUE(store.keep(files, {kld, tkl}));
+    std::string history;
+    ASSERT_TRUE(store.keep(files, {kld, tkl}, &history));
     kld::writeFilesAtomically({{files[0], kld, {}}, {files[1], tkl, {}}});
+    store.noteWritten(history, {kld, tkl});
 }
 
 // The history follows the hero: Alrik is saved three times in "a" (versions 1
@@ -280,6 +282,41 @@ TEST(VersionStore, NotesOfWrittenContentsStayFew)
     // The newest still lead to the history.
     std::filesystem::rename(dir.path("Alrik.kld"), dir.path("Bork.kld"));
     EXPECT_EQ(store.list(dir.path("Bork.kld")).size(), 29u);
+}
+
+// Each file is read with a buffer of its own size (a budget of 16 MiB per file
+// must not cost 16 MiB per read), whole, with the time it was saved.
+TEST(VersionStore, ReadsEachFileWithABufferOfItsOwnSize)
+{
+    ScratchDir dir;
+    const std::string hero = dir.write("Alrik.kld", versionHeroBytes(3));
+    const std::string big = dir.write("gross.pdf", std::string(3 * 1024 * 1024 + 5, 'x'));
+    const time_t then = 1781700000;
+    const utimbuf times{then, then};
+    ASSERT_EQ(::utime(hero.c_str(), &times), 0);
+    const kld::VersionRecord now = kld::currentFiles({hero, big, dir.path("fehlt.tkl")}, 7);
+    ASSERT_EQ(now.files.size(), 3u);
+    EXPECT_EQ(now.files[0].bytes, versionHeroBytes(3));
+    EXPECT_LT(now.files[0].bytes->capacity(), 1024u);
+    EXPECT_EQ(now.files[1].bytes->size(), 3u * 1024 * 1024 + 5);
+    EXPECT_LT(now.files[1].bytes->capacity(), 4u * 1024 * 1024);
+    EXPECT_FALSE(now.files[2].bytes);
+    EXPECT_EQ(now.writtenAtMs, int64_t{1781700000} * 1000);
+    EXPECT_EQ(now.savedAtMs, 7);
+}
+
+// A version without a whole hero (its .kld missing or short) holds no hero; a
+// file kept alone (a PDF) is no hero either, however long.
+TEST(VersionStore, AWholeHeroIsAPairWithAFullCharacterFile)
+{
+    const kld::VersionRecord whole{1, {{"a.kld", versionHeroBytes(1)}, {"a.tkl", std::nullopt}}};
+    const kld::VersionRecord shortHero{1, {{"a.kld", std::string(147, '\1')}, {"a.tkl", std::string(50, '\1')}}};
+    const kld::VersionRecord missing{1, {{"a.kld", std::nullopt}, {"a.tkl", std::string(50, '\1')}}};
+    const kld::VersionRecord pdf{1, {{"a.pdf", versionHeroBytes(1)}}};
+    EXPECT_TRUE(kld::holdsHero(whole));
+    EXPECT_FALSE(kld::holdsHero(shortHero));
+    EXPECT_FALSE(kld::holdsHero(missing));
+    EXPECT_FALSE(kld::holdsHero(pdf));
 }
 
 // A lock that another program holds is named as such.

@@ -133,8 +133,10 @@ TEST_F(VersionsCommand, FollowTheHeroToAnotherFolder)
     std::filesystem::create_directory(dir.path("alt"));
     const std::string hero = dir.write("alt/Bork.kld", first);
     const std::string now = kldtest::recordBytes(kldtest::heroRecords({{1, 20}}));
-    ASSERT_TRUE(store.keep(kld::heroFiles(hero), {now, std::nullopt}));
+    std::string history;
+    ASSERT_TRUE(store.keep(kld::heroFiles(hero), {now, std::nullopt}, &history));
     dir.write("alt/Bork.kld", now);
+    store.noteWritten(history, {now, std::nullopt});
     std::filesystem::rename(dir.path("alt"), dir.path("neu"));
     const auto r = runKldsheet({"fassungen", dir.path("neu/Bork.kld")});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -231,6 +233,19 @@ TEST_F(VersionsCommand, AFileMadeInBetweenIsNotReplaced)
     EXPECT_NE(r.err.find("Datei existiert bereits"), std::string::npos) << r.err;
     EXPECT_EQ(versionFileBytes(target), "vorher");
     EXPECT_FALSE(std::filesystem::exists(dir.path("neu.tkl")));
+}
+
+// A version without a whole hero is refused, and nothing is written.
+TEST_F(VersionsCommand, AVersionWithoutAWholeHeroIsRefused)
+{
+    const kld::VersionStore store(dir.path("data/kld-zurez"));
+    const std::string shortHero = dir.write("Kurz.kld", first.substr(0, 100));
+    ASSERT_TRUE(store.keep(kld::heroFiles(shortHero)));
+    dir.write("Kurz.kld", first);
+    const auto r = runKldsheet({"fassungen", shortHero, "--nr", "1", "-o", dir.path("neu.kld")});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "kldsheet: " + shortHero + ": die Fassung Nr. 1 enthält keinen Helden\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("neu.kld")));
 }
 
 // A PDF's versions are compared as files: "wie jetzt" when the bytes are.

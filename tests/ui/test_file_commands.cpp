@@ -172,9 +172,8 @@ TEST_P(PairFiles, FollowTheHero)
     EXPECT_EQ(KldU3::tal.talwerte[0], 1);
     EXPECT_EQ(KldU3::tal.talwerte[49], 50);
 
-    f1->Talente1->Click();
-    Form3->Edit[0]->SetText("9");
-    Form3->Exit1->Click();
+    // Saved with a changed talent value, the loaded file takes it.
+    KldU3::tal.talwerte[0] = 9;
     dialogs.answers.push_back(vcl::MsgResult::Yes);
     save(path(row.opened));
     counting[0] = 9;

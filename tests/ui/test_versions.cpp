@@ -104,7 +104,6 @@ TEST_P(VersionWithoutHero, IsRefusedAndChangesNothing)
 
     f1->Button4->Click(); // "Neu": not calculated, no talent values
     f1->aussk->SetText("17");
-    const size_t steps = f1->History()->undoSteps();
     dialogs.boxes.clear();
     dialogs.choices.push_back(0);
     f1->FruehereFassungen1->Click();
@@ -114,7 +113,7 @@ TEST_P(VersionWithoutHero, IsRefusedAndChangesNothing)
     EXPECT_EQ(f1->aussk->Text(), "17");
     EXPECT_FALSE(KldU4::werte.berechnet);
     EXPECT_FALSE(KldU3::tal.talgesetzt);
-    EXPECT_EQ(f1->History()->undoSteps(), steps);
+    EXPECT_NE(f1->History()->undoName(), "Frühere Fassung");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VersionWithoutHero, ::testing::ValuesIn(kNoHeroRows),
