@@ -9,12 +9,15 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <filesystem>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +266,35 @@ TEST_P(HistoryFollowsTheHero, FindsItsVersions)
 
 INSTANTIATE_TEST_SUITE_P(Table, HistoryFollowsTheHero, ::testing::ValuesIn(kFollowRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hero saved through two places of one folder (a bind mount, as root) has one
+// history: each name lists the versions kept through either.
+TEST(VersionStore, AHeroThroughABindMountHasOneHistory)
+{
+    ScratchDir dir;
+    const kld::VersionStore store(dir.path("data"));
+    std::filesystem::create_directory(dir.path("a"));
+    std::filesystem::create_directory(dir.path("m"));
+    ASSERT_EQ(::mount(dir.path("a").c_str(), dir.path("m").c_str(), nullptr, MS_BIND, nullptr), 0)
+        << "a bind mount needs root: " << std::strerror(errno);
+    struct Unmount {
+        std::string where;
+        ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
+    } unmount{dir.path("m")};
+    saveHero(store, dir.path("a/Alrik.kld"), 1);
+    saveHero(store, dir.path("a/Alrik.kld"), 2);
+    saveHero(store, dir.path("m/Alrik.kld"), 3);
+    saveHero(store, dir.path("a/Alrik.kld"), 4);
+    for (const char* name : {"a/Alrik.kld", "m/Alrik.kld"}) {
+        const auto list = store.list(dir.path(name));
+        ASSERT_EQ(list.size(), 3u) << name;
+        EXPECT_EQ(list[0].record.files[0].bytes, versionHeroBytes(3)) << name;
+        EXPECT_EQ(list[0].record.files[0].path, dir.path("a/Alrik.kld"));
+        EXPECT_EQ(list[1].record.files[0].bytes, versionHeroBytes(2)) << name;
+        EXPECT_EQ(list[1].record.files[0].path, dir.path("m/Alrik.kld"));
+        EXPECT_EQ(list[2].record.files[0].bytes, versionHeroBytes(1)) << name;
+    }
+}
 
 // Each history notes a bounded number of written contents: a hero saved many
 // times leaves as many notes as the last saves wrote, not one a save.
