@@ -167,9 +167,12 @@ private:
     void zeigeHeld(const kld::CharRecords& records);
     // Keeps what a save is about to replace as an earlier version (`after`: what
     // the save leaves in each file); false when that failed and the player does
-    // not want the files replaced all the same.
+    // not want the files replaced all the same. `verlauf` receives the history
+    // the files belong to, for fassungVermerken once the save is done.
     bool fassungBehalten(const std::vector<std::string>& files,
-                         const std::vector<std::optional<std::string>>& after);
+                         const std::vector<std::optional<std::string>>& after, std::string& verlauf);
+    // Notes what a save wrote, so that the files lead to their history wherever they go.
+    void fassungVermerken(const std::string& verlauf, const std::vector<std::optional<std::string>>& geschrieben);
     void buildLayout();
     void buildMenu();
     void buildTabOrder();

@@ -25,7 +25,7 @@ void TForm1::Speichern1Click()
     // The talent values file beside the character file. It receives what the
     // talents window would show, so a new character never gets the last one's talents.
     const auto speichertalente = [](const std::string& charFile) {
-        kld::FileToSave tkl{kld::talentFileName(charFile), kld::talentBytesToSave(KldU3::tal), {}};
+        kld::FileToSave tkl{kld::talentFileFor(charFile), kld::talentBytesToSave(KldU3::tal), {}};
         tkl.options.recordSize = 1;
         return tkl;
     };
@@ -49,22 +49,29 @@ void TForm1::Speichern1Click()
     // hero keeps no version of it.
     const std::vector<std::optional<std::string>> after{
         files[0].bytes, mitTalenten ? std::optional<std::string>(files[1].bytes) : std::nullopt};
-    if (!fassungBehalten(kld::heroFiles(fileName), after)) return;
+    std::string verlauf;
+    if (!fassungBehalten(kld::heroFiles(fileName), after, verlauf)) return;
     kld::writeFilesAtomically(files);
     // No other hero's talent values stay beside a hero saved without any: they
     // are kept with the version above.
-    const std::string talentFile = kld::talentFileName(fileName);
+    const std::string talentFile = kld::talentFileFor(fileName);
     if (!mitTalenten && kld::fileExists(talentFile) && ::unlink(talentFile.c_str()) != 0)
         throw kld::InOutError(kld::ioCodeFromErrno(errno));
+    fassungVermerken(verlauf, after);
     notiereHeld(fileName);
 }
 
+void TForm1::fassungVermerken(const std::string& verlauf, const std::vector<std::optional<std::string>>& geschrieben)
+{
+    kld::VersionStore(kld::dataFolder()).noteWritten(verlauf, geschrieben);
+}
+
 bool TForm1::fassungBehalten(const std::vector<std::string>& files,
-                             const std::vector<std::optional<std::string>>& after)
+                             const std::vector<std::optional<std::string>>& after, std::string& verlauf)
 {
     // What the save replaces is kept first. When that fails, the old files stay
     // unless the player, told why, wants them replaced all the same.
-    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(files, after);
+    const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep(files, after, &verlauf);
     return kept || vcl::Application->MessageBox("Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason +
                                                     ". Trotzdem überschreiben?",
                                                 "Warnung!", vcl::MsgIcon::Exclamation,
@@ -89,19 +96,27 @@ void TForm1::FruehereFassungen1Click()
     } catch (const kld::Error&) {
         // A file that cannot be read now differs from every version.
     }
-    for (const kld::KeptVersion& v : versions) request.items.push_back(kld::versionLine(v.record, now));
+    for (const kld::KeptVersion& v : versions) request.items.push_back(kld::versionLine(v.record, now, fileName));
     const std::optional<size_t> pick = vcl::dialogs().choose(request);
     if (!pick || *pick >= versions.size()) return;
+    // A version without a whole hero (kept when the hero's file was missing or
+    // short) is refused: nothing on the sheet changes.
+    const kld::VersionRecord& chosen = versions[*pick].record;
+    if (!kld::holdsHero(chosen)) {
+        vcl::Application->MessageBox("Die Fassung Nr. " + std::to_string(*pick + 1) + " enthält keinen Helden.",
+                                     "Frühere Fassungen", vcl::MsgIcon::Exclamation);
+        return;
+    }
     // Onto the sheet as a load brings a hero, as one step to undo; nothing is
-    // written until the player saves.
-    const std::vector<kld::VersionFile>& kept = versions[*pick].record.files;
+    // written until the player saves. The talent values are checked before
+    // anything changes.
+    const std::vector<kld::VersionFile>& kept = chosen.files;
+    kld::TalentValues talents = KldU3::tal;
+    if (kept[1].bytes) kld::applyTalentBytes(*kept[1].bytes, talents);
+    else talents.talgesetzt = false;
     KldU4::werte.berechnet = true;
-    if (!kept.empty() && kept[0].bytes && kept[0].bytes->size() >= kld::kCharFileSize)
-        zeigeHeld(kld::bytesToRecords(*kept[0].bytes));
-    if (kept.size() > 1 && kept[1].bytes)
-        kld::applyTalentBytes(*kept[1].bytes, KldU3::tal);
-    else
-        KldU3::tal.talgesetzt = false;
+    zeigeHeld(kld::bytesToRecords(*kept[0].bytes));
+    KldU3::tal = talents;
     if (Form3) Form3->ZeigeWerte();
 }
 
@@ -152,7 +167,7 @@ void TForm1::ladeHeld()
     if (!kld::fileExists(fileName)) return;
     // The whole file is read before anything is applied: a short file changes nothing.
     zeigeHeld(kld::readCharacterFile(fileName));
-    kld::loadTalentFile(kld::talentFileName(fileName), KldU3::tal);
+    kld::loadTalentFile(kld::talentFileFor(fileName), KldU3::tal);
     if (Form3) Form3->ZeigeWerte();
     notiereHeld(fileName);
 }

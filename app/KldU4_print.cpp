@@ -106,8 +106,10 @@ void TForm1::AlsPDFspeichern1Click()
     // The whole PDF is drawn in memory first and then replaces the file in one
     // step, so a failed drawing or write keeps the old file and reports like a save.
     const std::string pdf = kld::print::sheetPdf(printedSheet());
-    if (!fassungBehalten({fileName}, {pdf})) return;
+    std::string verlauf;
+    if (!fassungBehalten({fileName}, {pdf}, verlauf)) return;
     kld::writeFileAtomically(fileName, pdf, 0);
+    fassungVermerken(verlauf, {pdf});
 }
 
 void TForm1::merkeDatei(const std::string& fileName)

@@ -18,6 +18,21 @@ inline constexpr size_t kTalentFileSize = 50;
 // character file's folder.
 std::string talentFileName(const std::string& charFile);
 
+// The talent values file of a hero's file, as every load, save, comparison and
+// kept version finds it: the name above taken from the file at the end of the
+// hero's chain of symbolic links (a hero opened through "Aktuell.kld" -> "Alrik.kld"
+// has "Alrik.tkl"), in that file's folder. When no file of exactly that name is
+// there but one whose name differs only in case is ("ALRIK.TKL" or "Alrik.Tkl"
+// beside "ALRIK.KLD", as Windows makes them), that file is the hero's, so that
+// no second talent values file is ever made beside it; a file that another
+// character file of the folder names exactly ("alrik.tkl" beside "alrik.kld") is
+// that hero's and not taken. A folder that cannot be listed gives the name above.
+std::string talentFileFor(const std::string& heroPath);
+
+// Whether two file names are one name to Windows: equal but for the case of
+// their letters (Latin, Greek and Cyrillic; other bytes compared as they are).
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
 // What the save writes: the held values while they belong to the sheet,
 // otherwise 50 zeros (so a new character never receives the last one's talents).
 std::string talentBytesToSave(const TalentValues& t);

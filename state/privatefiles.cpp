@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QSysInfo>
 
 #include <sys/stat.h>
 
@@ -41,21 +42,43 @@ PrivateWrite writePrivateFile(const std::string& path, const std::string& bytes)
 
 namespace {
 
-// A lock file that names no owner, older than a live program's is while it
-// writes its owner: left by a power cut or a full disk, never by a running program.
-bool ownerless(const QString& file)
-{
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink()) return false;
+// The owner a lock file names, as QLockFile writes it: the process number on
+// its first line, the host name on its third. A pid of 0 when it names none.
+struct LockOwner {
     qint64 pid = 0;
-    QString host, app;
-    if (QLockFile(file).getLockInfo(&pid, &host, &app) && pid > 0) return false;
-    const QDateTime modified = info.lastModified();
-    return !modified.isValid() ||
-           qAbs(modified.msecsTo(QDateTime::currentDateTime())) > StateLock::kUnreadableLockMs;
+    QString host;
+};
+
+LockOwner lockOwner(const QString& file)
+{
+    LockOwner owner;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return owner;
+    const QList<QByteArray> lines = f.read(4096).split('\n');
+    bool ok = false;
+    owner.pid = lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok) owner.pid = 0;
+    owner.host = QString::fromUtf8(lines.value(2)).trimmed();
+    return owner;
 }
 
 } // namespace
+
+bool StateLock::leftBehind(const std::string& lockFile)
+{
+    const QString file = QString::fromStdString(lockFile);
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink()) return false;
+    const QDateTime modified = info.lastModified();
+    const qint64 age = modified.isValid() ? qAbs(modified.msecsTo(QDateTime::currentDateTime())) : -1;
+    const LockOwner owner = lockOwner(file);
+    // A lock file that names no owner, older than a live program's is while it
+    // writes its owner: left by a power cut or a full disk, never by a running program.
+    if (owner.pid <= 0) return age < 0 || age > kUnreadableLockMs;
+    // Another computer's program cannot be asked whether it runs; after a day
+    // it is taken for gone, so that a shared home folder does not stay locked.
+    return !owner.host.isEmpty() && owner.host != QSysInfo::machineHostName() && (age < 0 || age > kForeignLockMs);
+}
 
 StateLock::StateLock(const std::string& lockFile)
     : m_lock(std::make_unique<QLockFile>(QString::fromStdString(lockFile))), m_file(lockFile)
@@ -67,12 +90,13 @@ StateLock::~StateLock() = default;
 
 bool StateLock::tryLock(int waitMs)
 {
-    // Qt takes a lock file without an owner for a live one for ever; here it is
-    // as stale as the lock of a program that has ended.
-    const QString file = QString::fromStdString(m_file);
-    if (ownerless(file)) QFile::remove(file);
+    // Qt takes a lock file without an owner, or another computer's, for a live
+    // one for ever; here it is as stale as the lock of a program that has ended.
+    if (leftBehind(m_file)) QFile::remove(QString::fromStdString(m_file));
     return m_lock->tryLock(waitMs);
 }
+
+bool StateLock::heldByAnother() const { return m_lock->error() == QLockFile::LockFailedError; }
 
 void StateLock::unlock() { m_lock->unlock(); }
 

@@ -38,7 +38,10 @@ PrivateWrite writePrivateFile(const std::string& path, const std::string& bytes)
 // ended is stale at once, however old or new it is; so is a lock file that holds
 // no owner at all (empty or unreadable, as a power cut leaves it) once it is
 // older than kUnreadableLockMs, the moment a live program needs between making
-// its lock file and writing its owner into it.
+// its lock file and writing its owner into it; and so is a lock that another
+// computer made (another host name in it, a home folder shared over the
+// network), whose program this one cannot ask, once it is older than
+// kForeignLockMs.
 class StateLock {
 public:
     explicit StateLock(const std::string& lockFile);
@@ -49,8 +52,17 @@ public:
     // Takes the lock, waiting up to waitMs for another program's.
     bool tryLock(int waitMs);
     void unlock();
+    // After a tryLock that failed: whether a running program holds the lock
+    // (rather than the lock file could not be made).
+    bool heldByAnother() const;
+
+    // Whether a lock file is stale without asking its program: it names no
+    // owner and is older than kUnreadableLockMs, or it was made on another
+    // computer and is older than kForeignLockMs.
+    static bool leftBehind(const std::string& lockFile);
 
     static constexpr int kUnreadableLockMs = 5000;
+    static constexpr qint64 kForeignLockMs = 24LL * 60 * 60 * 1000;
 
 private:
     std::unique_ptr<QLockFile> m_lock;

@@ -8,7 +8,8 @@
 namespace kld {
 namespace {
 
-constexpr std::string_view kMagic = "KLDF 1 ";
+constexpr std::string_view kMagic = "KLDF 2 ";
+constexpr std::string_view kFirstMagic = "KLDF 1 ";
 constexpr size_t kCrcDigits = 8;
 
 // Reads "<number><end>" from the front of `in` and moves past it.
@@ -28,7 +29,8 @@ bool takeNumber(std::string_view& in, char end, T& value)
 
 std::string versionBytes(const VersionRecord& record)
 {
-    std::string body = std::to_string(record.savedAtMs) + " " + std::to_string(record.files.size()) + "\n";
+    std::string body = std::to_string(record.savedAtMs) + " " + std::to_string(record.files.size()) + " " +
+                       std::to_string(record.writtenAtMs ? *record.writtenAtMs : -1) + "\n";
     for (const VersionFile& f : record.files) {
         body += std::to_string(f.path.size()) + " " + (f.bytes ? std::to_string(f.bytes->size()) : "-1") + "\n";
         body += f.path;
@@ -41,7 +43,9 @@ std::string versionBytes(const VersionRecord& record)
 
 std::optional<VersionRecord> parseVersion(std::string_view in)
 {
-    if (in.size() > kMaxVersionRecordBytes || in.substr(0, kMagic.size()) != kMagic) return std::nullopt;
+    if (in.size() > kMaxVersionRecordBytes) return std::nullopt;
+    const bool first = in.substr(0, kFirstMagic.size()) == kFirstMagic;
+    if (!first && in.substr(0, kMagic.size()) != kMagic) return std::nullopt;
     in.remove_prefix(kMagic.size());
     if (in.size() < kCrcDigits + 1 || in[kCrcDigits] != '\n') return std::nullopt;
     uint32_t crc = 0;
@@ -52,7 +56,14 @@ std::optional<VersionRecord> parseVersion(std::string_view in)
 
     VersionRecord record;
     size_t count = 0;
-    if (!takeNumber(in, ' ', record.savedAtMs) || !takeNumber(in, '\n', count)) return std::nullopt;
+    if (!takeNumber(in, ' ', record.savedAtMs)) return std::nullopt;
+    if (first) {
+        if (!takeNumber(in, '\n', count)) return std::nullopt;
+    } else {
+        int64_t written = 0;
+        if (!takeNumber(in, ' ', count) || !takeNumber(in, '\n', written) || written < -1) return std::nullopt;
+        if (written >= 0) record.writtenAtMs = written;
+    }
     if (count == 0 || count > kMaxVersionFiles) return std::nullopt;
     for (size_t i = 0; i < count; ++i) {
         size_t nameLength = 0;

@@ -17,6 +17,7 @@
 #include "files/charfile.h"
 #include "files/talentfile.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/rawfile.h"
 #include "print/grouptable.h"
 #include "sheet/heroclasses.h"
@@ -49,10 +50,85 @@ std::optional<VersionRecord> readVersion(const QString& file)
     return parseVersion(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
+// The name of the notes of written contents inside the store.
+const char* const kWrittenFolder = "inhalt";
+const QString kWrittenList = QStringLiteral("geschrieben");
+constexpr int kNameDigits = 32;
+
+bool isFolderName(const QString& s)
+{
+    if (s.size() != kNameDigits) return false;
+    for (QChar c : s)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+QString hashName(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(kNameDigits));
+}
+
+// The name under which contents are noted: every file's bytes with their length
+// (a missing file as "-"), so that no two different sets of files share it.
+QString contentName(const std::vector<const std::optional<std::string>*>& files)
+{
+    QByteArray all("KLD-INHALT\n");
+    for (const std::optional<std::string>* f : files) {
+        if (!*f) {
+            all += "-\n";
+            continue;
+        }
+        all += QByteArray::number(static_cast<qulonglong>((*f)->size())) + '\n';
+        all += QByteArray::fromRawData((*f)->data(), static_cast<qsizetype>((*f)->size()));
+    }
+    return hashName(all);
+}
+
+// The names that contents are noted under: all the files together, and for a
+// pair the first file alone too (a hero whose talent values were left behind
+// when its file was moved). None when the first file is not there.
+QStringList contentNames(const std::vector<std::optional<std::string>>& files)
+{
+    if (files.empty() || !files[0]) return {};
+    std::vector<const std::optional<std::string>*> all;
+    for (const std::optional<std::string>& f : files) all.push_back(&f);
+    QStringList names{contentName(all)};
+    if (files.size() > 1) names << contentName({&files[0]});
+    return names;
+}
+
+std::vector<std::optional<std::string>> contentsOf(const VersionRecord& r)
+{
+    std::vector<std::optional<std::string>> out;
+    for (const VersionFile& f : r.files) out.push_back(f.bytes);
+    return out;
+}
+
+// Lines of a small private file of names (at most a few KB); none when it is
+// not there, damaged lines left out.
+QStringList nameLines(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList out;
+    for (const QByteArray& line : f.read(64 * 1024).split('\n')) {
+        const QString name = QString::fromLatin1(line);
+        if (isFolderName(name)) out << name;
+    }
+    return out;
+}
+
+bool writeNameLines(const QString& file, const QStringList& names)
+{
+    if (names.isEmpty()) return QFile::remove(file) || !QFileInfo::exists(file);
+    return static_cast<bool>(writePrivateFile(file.toStdString(), (names.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString()));
+}
+
 // The hero of a version as the comparison sees it: loaded into a start sheet.
 std::optional<print::ComparedHero> comparedHero(const VersionRecord& v)
 {
-    if (v.files.empty() || !v.files[0].bytes || v.files[0].bytes->size() < kCharFileSize) return std::nullopt;
+    if (!holdsHero(v)) return std::nullopt;
     print::ComparedHero hero{startSheet(), std::nullopt};
     WorkingValues werte;
     applyRecords(bytesToRecords(*v.files[0].bytes), hero.sheet, werte);
@@ -77,7 +153,7 @@ std::string versionKey(const std::string& path)
     return (folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName()).toStdString();
 }
 
-std::vector<std::string> heroFiles(const std::string& heroPath) { return {heroPath, talentFileName(heroPath)}; }
+std::vector<std::string> heroFiles(const std::string& heroPath) { return {heroPath, talentFileFor(heroPath)}; }
 
 VersionRecord currentFiles(const std::vector<std::string>& paths, int64_t nowMs)
 {
@@ -89,10 +165,12 @@ VersionRecord currentFiles(const std::vector<std::string>& paths, int64_t nowMs)
         // Only a plain file holds contents to keep: a pipe or a device is never
         // read (it would wait for a writer), a folder is not a file.
         if (info.isFile()) {
-            std::string bytes = readFilePrefix(path, kMaxVersionFileBytes + 1);
+            int64_t modified = 0;
+            std::string bytes = readWholeFile(path, kMaxVersionFileBytes, &modified);
             // A file larger than a version may hold cannot be kept.
             if (bytes.size() > kMaxVersionFileBytes) throw InOutError(101);
             f.bytes = std::move(bytes);
+            if (record.files.empty()) record.writtenAtMs = modified;
         }
         record.files.push_back(std::move(f));
     }
@@ -108,9 +186,56 @@ std::string VersionStore::folderFor(const std::string& path) const
     return m_data + "/fassungen/" + hash.toStdString();
 }
 
-PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
-                                const std::vector<std::optional<std::string>>& after) const
+namespace {
+
+// The history folders that contents lead to, the most recently noted last: the
+// notes of all the files together, else those of the first file alone.
+QStringList notedFolders(const QString& store, const std::vector<std::optional<std::string>>& contents)
 {
+    const QString written = store + QLatin1Char('/') + QLatin1String(kWrittenFolder) + QLatin1Char('/');
+    for (const QString& name : contentNames(contents)) {
+        QStringList folders;
+        for (const QString& folder : nameLines(written + name))
+            if (QFileInfo(store + QLatin1Char('/') + folder).isDir()) folders << folder;
+        if (!folders.isEmpty()) return folders;
+    }
+    return {};
+}
+
+// Notes that `folder` holds the history of files with these contents; the
+// folder's oldest notes beyond kMaxWrittenNotes are taken back. A note that
+// cannot be written costs only the following of the history, never the save.
+void notePairWritten(const QString& store, const QString& folder, const std::vector<std::optional<std::string>>& contents)
+{
+    const QString writtenDir = store + QLatin1Char('/') + QLatin1String(kWrittenFolder);
+    if (!makePrivateFolder(writtenDir.toStdString())) return;
+    const QString listFile = store + QLatin1Char('/') + folder + QLatin1Char('/') + kWrittenList;
+    QStringList mine = nameLines(listFile);
+    for (const QString& name : contentNames(contents)) {
+        const QString noteFile = writtenDir + QLatin1Char('/') + name;
+        QStringList folders = nameLines(noteFile);
+        folders.removeAll(folder);
+        folders << folder;
+        while (folders.size() > 8) folders.removeFirst();
+        writeNameLines(noteFile, folders);
+        mine.removeAll(name);
+        mine << name;
+    }
+    while (mine.size() > static_cast<qsizetype>(kMaxWrittenNotes)) {
+        const QString noteFile = writtenDir + QLatin1Char('/') + mine.takeFirst();
+        QStringList folders = nameLines(noteFile);
+        folders.removeAll(folder);
+        writeNameLines(noteFile, folders);
+    }
+    writeNameLines(listFile, mine);
+}
+
+} // namespace
+
+PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
+                                const std::vector<std::optional<std::string>>& after, std::string* history) const
+{
+    if (history) history->clear();
     if (paths.empty()) return {true, {}};
     VersionRecord now;
     try {
@@ -119,18 +244,30 @@ PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
         return {false, e.what()};
     }
     const bool anyThere = std::any_of(now.files.begin(), now.files.end(), [](const VersionFile& f) { return f.bytes; });
-    if (!anyThere) return {true, {}};
-    if (after.size() == now.files.size()) {
+    const bool afterKnown = after.size() == now.files.size();
+    if (afterKnown) {
         bool unchanged = true;
         for (size_t i = 0; i < after.size(); ++i) unchanged = unchanged && now.files[i].bytes == after[i];
         if (unchanged) return {true, {}};
     }
 
-    const std::string folder = folderFor(paths[0]);
+    // The history the replaced contents lead to, unless the file's own name has
+    // one of those; else the file's own.
+    const QString store = QString::fromStdString(m_data + "/fassungen");
+    const QString ownFolder = QString::fromStdString(folderFor(paths[0])).section(QLatin1Char('/'), -1);
+    const QStringList noted = anyThere ? notedFolders(store, contentsOf(now)) : QStringList{};
+    const QString folderName = noted.isEmpty() || noted.contains(ownFolder) ? ownFolder : noted.last();
+    const std::string folder = (store + QLatin1Char('/') + folderName).toStdString();
+    if (history) *history = folder;
+    if (!anyThere) return {true, {}};
+
     errno = 0;
     if (!makePrivateFolder(m_data) || !makePrivateFolder(folder)) return {false, errnoReason(errno ? errno : EACCES)};
     StateLock lock(folder + "/.lock");
-    if (!lock.tryLock(kLockWaitMs)) return {false, errnoReason(errno ? errno : EACCES)};
+    if (!lock.tryLock(kLockWaitMs)) {
+        if (lock.heldByAnother()) return {false, baseName(paths[0]) + " wird gerade von einem anderen Programm gespeichert"};
+        return {false, errnoReason(errno ? errno : EACCES)};
+    }
 
     const QString qFolder = QString::fromStdString(folder);
     // Every version is written under this lock, so a hidden file beside it is
@@ -157,24 +294,64 @@ PrivateWrite VersionStore::keep(const std::vector<std::string>& paths,
     return written;
 }
 
+void VersionStore::noteWritten(const std::string& history, const std::vector<std::optional<std::string>>& written) const
+{
+    const QString folder = QString::fromStdString(history);
+    const QString name = folder.section(QLatin1Char('/'), -1);
+    const QString store = QString::fromStdString(m_data + "/fassungen");
+    if (!isFolderName(name) || folder != store + QLatin1Char('/') + name) return;
+    if (!makePrivateFolder(history)) return;
+    StateLock lock(history + "/.lock");
+    if (!lock.tryLock(kLockWaitMs)) return;
+    notePairWritten(store, name, written);
+}
+
 std::vector<KeptVersion> VersionStore::list(const std::string& path) const
 {
     std::vector<KeptVersion> out;
-    const QString folder = QString::fromStdString(folderFor(path));
-    const QStringList names = versionFiles(folder);
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        const QString file = folder + QLatin1Char('/') + *it;
-        if (std::optional<VersionRecord> record = readVersion(file))
-            out.push_back({file.toStdString(), std::move(*record)});
+    const QString store = QString::fromStdString(m_data + "/fassungen");
+    QStringList folders{QString::fromStdString(folderFor(path)).section(QLatin1Char('/'), -1)};
+    try {
+        for (const QString& f : notedFolders(store, contentsOf(currentFiles(heroFiles(path), 0))))
+            if (!folders.contains(f)) folders << f;
+    } catch (const Error&) {
+        // A file that cannot be read now leads to no history but its name's.
     }
-    // Newest first by the time each holds, the names breaking ties.
+    for (const QString& name : folders) {
+        const QString folder = store + QLatin1Char('/') + name;
+        const QStringList names = versionFiles(folder);
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            const QString file = folder + QLatin1Char('/') + *it;
+            if (std::optional<VersionRecord> record = readVersion(file))
+                out.push_back({file.toStdString(), std::move(*record)});
+        }
+    }
+    // Newest first by the time each holds, the names breaking ties; the same
+    // contents kept under two names count once, the newest.
     std::stable_sort(out.begin(), out.end(),
                      [](const KeptVersion& a, const KeptVersion& b) { return a.record.savedAtMs > b.record.savedAtMs; });
-    return out;
+    std::vector<KeptVersion> unique;
+    for (KeptVersion& v : out) {
+        const bool seen = std::any_of(unique.begin(), unique.end(),
+                                      [&](const KeptVersion& u) { return u.record.sameContents(v.record); });
+        if (!seen) unique.push_back(std::move(v));
+    }
+    return unique;
+}
+
+bool holdsHero(const VersionRecord& version)
+{
+    return version.isHero() && version.files[0].bytes && version.files[0].bytes->size() >= kCharFileSize;
 }
 
 std::string versionClass(const VersionRecord& version)
 {
+    if (!version.isHero()) {
+        if (version.files.empty() || !version.files[0].bytes) return "–";
+        const std::string& bytes = *version.files[0].bytes;
+        return std::string(bytes.rfind("%PDF-", 0) == 0 ? "PDF-Datei, " : "Datei, ") + std::to_string(bytes.size()) +
+               " Bytes";
+    }
     const std::optional<print::ComparedHero> hero = comparedHero(version);
     return hero ? className(hero->sheet) : std::string("–");
 }
@@ -182,6 +359,8 @@ std::string versionClass(const VersionRecord& version)
 std::string versionDifference(const VersionRecord& version, const VersionRecord& now)
 {
     if (now.files.empty() || !now.files[0].bytes) return "Datei jetzt nicht da";
+    // A file that is no hero is the same or not, byte for byte.
+    if (!version.isHero()) return version.files.at(0).bytes == now.files[0].bytes ? "wie jetzt" : "anders";
     if (version.sameContents(now)) return "wie jetzt";
     const std::optional<print::ComparedHero> a = comparedHero(version);
     const std::optional<print::ComparedHero> b = comparedHero(now);
@@ -209,11 +388,18 @@ std::string versionDifference(const VersionRecord& version, const VersionRecord&
     return out;
 }
 
-std::string versionLine(const VersionRecord& version, const VersionRecord& now)
+std::string versionLine(const VersionRecord& version, const VersionRecord& now, const std::string& listedPath)
 {
-    const QString when =
-        QDateTime::fromMSecsSinceEpoch(version.savedAtMs).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    return when.toStdString() + "  " + versionClass(version) + "  " + versionDifference(version, now);
+    const auto time = [](int64_t ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString();
+    };
+    std::string line = time(version.writtenAtMs ? *version.writtenAtMs : version.savedAtMs) + "  " +
+                       versionClass(version) + "  " + versionDifference(version, now);
+    line += version.writtenAtMs ? "  (ersetzt " + time(version.savedAtMs) + ")" : std::string("  (Zeit des Ersetzens)");
+    // Where it was kept, when that was another name than the one listed.
+    if (!listedPath.empty() && !version.files.empty() && version.files[0].path != absolutePath(listedPath))
+        line += "  aus " + version.files[0].path;
+    return line;
 }
 
 } // namespace kld

@@ -22,6 +22,7 @@
 #include <QtGlobal>
 
 #include "files/charfile.h"
+#include "files/talentfile.h"
 #include "platform/rtl/datafiles.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/intconv.h"
@@ -77,7 +78,8 @@ const char* const kToolHelp =
     "Ein Held heißt wie seine Datei ohne \".kld\" (\"Alrik.kld\" ist \"Alrik\").\n"
     "\n"
     "Rückgabewerte: 0 fertig, 1 Berechnung abgebrochen, 2 falscher Aufruf,\n"
-    "               3 Datei nicht lesbar oder nicht schreibbar;\n"
+    "               3 Datei nicht lesbar oder nicht schreibbar,\n"
+    "               4 keine früheren Fassungen (fassungen);\n"
     "               diff: 0 gleich, 1 verschieden, 2 falscher Aufruf, 3 Datei nicht lesbar\n";
 
 const char* const kShowUsage = "Aufruf: kldsheet show DATEI [--talents LISTE] [--json]\n";
@@ -85,7 +87,8 @@ const char* const kShowHelp =
     "\n"
     "Lädt die Heldendatei DATEI wie \"&Laden\" in einen neuen Heldenbogen, dazu die\n"
     "Talentwerte aus der Datei daneben (Name ohne die letzten vier Zeichen, mit\n"
-    "\".tkl\"), berechnet ihn wie \"Berechnen\" und gibt ihn aus.\n"
+    "\".tkl\"; neben der Datei am Ende ihrer Links, groß oder klein geschrieben),\n"
+    "berechnet ihn wie \"Berechnen\" und gibt ihn aus.\n"
     "\n"
     "  --talents LISTE  Talentliste mit den Talentnamen (Vorgabe: die Liste, die auch\n"
     "                   Kld-Zurez findet: dats/talente.txt im aktuellen Ordner, sonst im\n"
@@ -197,16 +200,25 @@ const char* const kVersionsHelp =
     "Ohne --nr listet fassungen die Fassungen von DATEI, die neueste zuerst als Nr. 1:\n"
     "Datum, Uhrzeit, Klasse und was sich von der Datei, wie sie jetzt ist, unterscheidet.\n"
     "\n"
-    "  --json       je Fassung ein JSON-Objekt in einem Array: nr, savedAt (ms seit\n"
-    "               1970), time, class, differs, files (path, bytes oder null)\n"
+    "  --json       je Fassung ein JSON-Objekt in einem Array: nr, savedAt und time\n"
+    "               (ersetzt; ms seit 1970 und als Text), writtenAt und writtenTime\n"
+    "               (gespeichert; null, wenn unbekannt), class, differs, files (path,\n"
+    "               bytes oder null)\n"
     "  --nr N       die Fassung Nr. N ...\n"
     "  -o NEU.kld   ... als neues Paar NEU.kld und NEU.tkl schreiben (die .tkl nur,\n"
     "               wenn die Fassung Talentwerte hat). Es wird nichts ersetzt: gibt es\n"
     "               NEU.kld oder NEU.tkl schon, wird nichts geschrieben (Rückgabewert 3).\n"
     "               Die Fassung einer PDF-Datei (siehe pdf) kommt mit -o NEU.pdf zurück.\n"
     "\n"
+    "Die Fassungen folgen dem Helden: nach dem Verschieben oder Umbenennen seines\n"
+    "Ordners, auf einem anderswo eingehängten Stick, unter einem anderen Namen (Link,\n"
+    "Bind-Mount) findet fassungen sie über den Inhalt der Datei, wie er zuletzt\n"
+    "gespeichert wurde; eine Fassung aus einer anderen Datei nennt sie (\"aus ...\").\n"
+    "Jede Zeile nennt, wann die Fassung gespeichert und wann sie ersetzt wurde.\n"
+    "\n"
     "Rückgabewerte: 0 fertig, 2 falscher Aufruf (auch eine Nummer, die es nicht gibt),\n"
-    "3 Datei nicht lesbar oder nicht schreibbar.\n";
+    "3 Datei nicht lesbar oder nicht schreibbar, 4 keine früheren Fassungen (auch\n"
+    "für eine Datei, die es nicht gibt).\n";
 
 // A wrong call: the reason, shown above the command's usage.
 struct UsageError {
@@ -417,10 +429,11 @@ constexpr const char* kStandardOutput = "-";
 // first), a plain file so that it is replaced whole or not at all.
 void writeOutput(const std::string& out, const std::string& bytes)
 {
+    std::string history;
     if (out != kStandardOutput && !kld::isStreamTarget(out)) {
         // The PDF a plain file held is kept as an earlier version first; when
         // that fails, nothing is written.
-        const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep({out}, {bytes});
+        const kld::PrivateWrite kept = kld::VersionStore(kld::dataFolder()).keep({out}, {bytes}, &history);
         if (!kept) throw FileProblem(out, "Die bisherige Fassung kann nicht aufbewahrt werden: " + kept.reason);
     }
     try {
@@ -430,6 +443,8 @@ void writeOutput(const std::string& out, const std::string& bytes)
     } catch (const kld::Error& e) {
         throw FileProblem(out, e.what());
     }
+    // The PDF now leads to its history wherever it goes.
+    kld::VersionStore(kld::dataFolder()).noteWritten(history, {bytes});
 }
 
 // The heroes of pdf and their output file: "pdf DATEI AUSGABE.pdf", or every
@@ -746,7 +761,7 @@ std::string saveRolledHero(const std::string& dir, long long& next, const std::s
 {
     for (;;) {
         const std::string path = heroFileName(dir, next++);
-        if (kld::fileExists(path.substr(0, path.size() - 4) + ".tkl")) continue;
+        if (kld::fileExists(kld::talentFileName(path))) continue;
         try {
             kld::SaveOptions options;
             options.recordSize = 4;
@@ -845,18 +860,47 @@ std::optional<VersionPick> versionPick(const Arguments& args)
     return VersionPick{*number, *out};
 }
 
+// Writes a version back under names that no file has: the talent values first,
+// then the hero, each taken in one step that fails when the name is taken (also
+// by a file made a moment before); when the hero's name is taken, the talent
+// values just written go again. Throws FileProblem for a taken name.
+void writeVersionFiles(const std::vector<kld::FileToSave>& files)
+{
+    std::vector<std::string> written;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        bool taken = false;
+        try {
+            taken = !kld::writeNewFileAtomically(it->path, it->bytes, it->options);
+        } catch (const kld::Error& e) {
+            for (const std::string& w : written) ::unlink(w.c_str());
+            throw FileProblem(it->path, e.what());
+        }
+        if (taken) {
+            for (const std::string& w : written) ::unlink(w.c_str());
+            throw FileProblem(it->path, "Datei existiert bereits; kldsheet ersetzt nichts");
+        }
+        written.push_back(it->path);
+    }
+}
+
 int versionsCommand(const Arguments& args, const std::optional<VersionPick>& pick)
 {
     const std::string& file = args.positionals[0];
     const std::vector<kld::KeptVersion> versions = kld::VersionStore(kld::dataFolder()).list(file);
+    if (versions.empty()) {
+        const bool there = QFileInfo::exists(QString::fromStdString(file));
+        printError(file + (there ? ": keine früheren Fassungen" : ": Datei nicht gefunden, keine früheren Fassungen"));
+        return kExitNoVersions;
+    }
     if (pick) {
         if (pick->number > versions.size()) {
             printError(file + ": keine Fassung Nr. " + std::to_string(pick->number) + " (es gibt " +
                        std::to_string(versions.size()) + ")");
             return kExitUsage;
         }
-        const std::vector<kld::VersionFile>& kept = versions[pick->number - 1].record.files;
-        if (kept.empty() || !kept[0].bytes) {
+        const kld::VersionRecord& chosen = versions[pick->number - 1].record;
+        const std::vector<kld::VersionFile>& kept = chosen.files;
+        if (kept.empty() || !kept[0].bytes || (chosen.isHero() && !kld::holdsHero(chosen))) {
             printError(file + ": die Fassung Nr. " + std::to_string(pick->number) + " enthält keinen Helden");
             return kExitFile;
         }
@@ -869,15 +913,16 @@ int versionsCommand(const Arguments& args, const std::optional<VersionPick>& pic
                        extension + "; -o braucht einen Namen auf " + extension);
             return kExitUsage;
         }
-        // A hero as a new pair, a PDF alone: nothing that is there is replaced.
-        const bool hero = kld::hasExtension(extension, ".kld");
+        // A hero as a new pair, a PDF alone: nothing that is there is replaced,
+        // not even a file made while this one is written.
+        const bool hero = chosen.isHero();
         const std::vector<std::string> targets = hero ? kld::heroFiles(pick->output) : std::vector{pick->output};
         for (const std::string& target : targets)
             if (QFileInfo::exists(QString::fromStdString(target)) || QFileInfo(QString::fromStdString(target)).isSymLink())
                 throw FileProblem(target, "Datei existiert bereits; kldsheet ersetzt nichts");
         std::vector<kld::FileToSave> files{{targets[0], *kept[0].bytes, {}}};
-        if (hero && kept.size() > 1 && kept[1].bytes) files.push_back({targets[1], *kept[1].bytes, {}});
-        kld::writeFilesAtomically(files);
+        if (hero && kept[1].bytes) files.push_back({targets[1], *kept[1].bytes, {}});
+        writeVersionFiles(files);
         return kExitOk;
     }
     kld::VersionRecord now;
@@ -888,13 +933,21 @@ int versionsCommand(const Arguments& args, const std::optional<VersionPick>& pic
     }
     std::string out;
     if (args.has("--json")) {
+        const auto iso = [](int64_t ms) {
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+        };
         JsonWriter j;
         j.beginArray();
         for (size_t i = 0; i < versions.size(); ++i) {
             const kld::VersionRecord& v = versions[i].record;
-            const QString time = QDateTime::fromMSecsSinceEpoch(v.savedAtMs, Qt::UTC).toString(Qt::ISODateWithMs);
             j.beginObject().key("nr").number(static_cast<int64_t>(i + 1)).key("savedAt").number(v.savedAtMs);
-            j.key("time").string(time.toStdString()).key("class").string(kld::versionClass(v));
+            j.key("time").string(iso(v.savedAtMs)).key("writtenAt");
+            if (v.writtenAtMs) j.number(*v.writtenAtMs);
+            else j.null();
+            j.key("writtenTime");
+            if (v.writtenAtMs) j.string(iso(*v.writtenAtMs));
+            else j.null();
+            j.key("class").string(kld::versionClass(v));
             j.key("differs").string(kld::versionDifference(v, now)).key("files").beginArray();
             for (const kld::VersionFile& f : v.files) {
                 j.beginObject().key("path").string(f.path).key("bytes");
@@ -908,7 +961,8 @@ int versionsCommand(const Arguments& args, const std::optional<VersionPick>& pic
         out = j.text() + "\n";
     } else {
         for (size_t i = 0; i < versions.size(); ++i)
-            out += kld::print::padLeft(std::to_string(i + 1), 3) + "  " + kld::versionLine(versions[i].record, now) + "\n";
+            out += kld::print::padLeft(std::to_string(i + 1), 3) + "  " +
+                   kld::versionLine(versions[i].record, now, file) + "\n";
     }
     print(out);
     return kExitOk;

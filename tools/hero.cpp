@@ -21,7 +21,7 @@ LoadedHero loadHero(const std::string& path)
     hero.werte.zak = kld::zaktest(hero.controls[kld::List::heldtk].index);
     hero.controls[kld::Panel::zakon] = kld::zakHint(hero.werte.zak);
     kld::TalentValues tal;
-    const std::string talentPath = kld::talentFileName(path);
+    const std::string talentPath = kld::talentFileFor(path);
     try {
         kld::loadTalentFile(talentPath, tal);
     } catch (const kld::Error& e) {

@@ -57,6 +57,23 @@ bool dirExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string endOfLinks(const std::string& path)
+{
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
+        if (n <= 0 || static_cast<size_t>(n) >= to.size()) return p;
+        to.resize(static_cast<size_t>(n));
+        const std::string folder = folderOf(p);
+        if (to[0] == '/' || folder.empty()) p = to;
+        else p = folder.back() == '/' ? folder + to : folder + "/" + to;
+    }
+    return p;
+}
+
 std::string folderOf(const std::string& path)
 {
     const auto pos = path.find_last_of("/\\");

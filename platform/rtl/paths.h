@@ -30,6 +30,12 @@ bool fileExists(const std::string& path);
 // True when a folder of that name exists.
 bool dirExists(const std::string& path);
 
+// The file a name stands for: the name itself, or for a symbolic link the file
+// at the end of its chain (a relative link read from the link's folder). The end
+// need not exist. A chain that cannot be followed (a loop of more than 40 links,
+// a link that cannot be read) ends where the following stopped.
+std::string endOfLinks(const std::string& path);
+
 // The folder part of a file name ("" when there is none).
 std::string folderOf(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "platform/rtl/rawfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +58,33 @@ std::string readFilePrefix(const std::string& path, size_t maxBytes)
         const size_t k = src.read(out.data() + got, maxBytes - got);
         if (k == 0) break;
         got += k;
+    }
+    out.resize(got);
+    return out;
+}
+
+std::string readWholeFile(const std::string& path, size_t maxBytes, int64_t* modifiedMs)
+{
+    FileSource src(path);
+    struct stat st {};
+    size_t expected = 0;
+    if (::fstat(src.descriptor(), &st) == 0) {
+        if (st.st_size > 0) expected = static_cast<size_t>(st.st_size);
+        if (modifiedMs)
+            *modifiedMs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    }
+    // The size as measured and a byte more; a file that grows since is read on
+    // in steps of its own size, never beyond maxBytes and one byte.
+    const size_t limit = maxBytes + 1;
+    std::string out;
+    size_t got = 0;
+    out.resize(std::min(limit, expected + 1));
+    for (;;) {
+        const size_t k = src.read(out.data() + got, out.size() - got);
+        if (k == 0) break;
+        got += k;
+        if (got == limit) break;
+        if (got == out.size()) out.resize(std::min(limit, out.size() * 2));
     }
     out.resize(got);
     return out;

@@ -7,13 +7,17 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QtGlobal>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <filesystem>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +186,187 @@ TEST(VersionStore, AHeroThroughALinkSharesItsVersions)
     EXPECT_TRUE(store.list(dir.path("echt/Bruni.kld")).empty());
 }
 
+// A save as the program makes it: the version first, then the pair.
+void saveHero(const kld::VersionStore& store, const std::string& hero, int n)
+{
+    const std::vector<std::string> files = kld::heroFiles(hero);
+    const std::string kld = versionHeroBytes(n), tkl(50, static_cast<char>(n));
+    std::string history;
+    ASSERT_TRUE(store.keep(files, {kld, tkl}, &history));
+    kld::writeFilesAtomically({{files[0], kld, {}}, {files[1], tkl, {}}});
+    store.noteWritten(history, {kld, tkl});
+}
+
+// The history follows the hero: Alrik is saved three times in "a" (versions 1
+// and 2 kept), then his files are moved, renamed or reached by another name.
+struct FollowRow {
+    const char* name;
+    std::function<void(const ScratchDir&)> change;
+    const char* listed;     // the name the hero is listed by afterwards
+    size_t found;           // versions found there
+};
+
+const FollowRow kFollowRows[] = {
+    {"sameName", [](const ScratchDir&) {}, "a/Alrik.kld", 2},
+    {"folderRenamed", [](const ScratchDir& d) { std::filesystem::rename(d.path("a"), d.path("b")); }, "b/Alrik.kld", 2},
+    {"fileRenamedWithItsTalentValues",
+     [](const ScratchDir& d) {
+         std::filesystem::rename(d.path("a/Alrik.kld"), d.path("a/Bork.kld"));
+         std::filesystem::rename(d.path("a/Alrik.tkl"), d.path("a/Bork.tkl"));
+     },
+     "a/Bork.kld", 2},
+    {"fileRenamedTalentValuesLeftBehind",
+     [](const ScratchDir& d) { std::filesystem::rename(d.path("a/Alrik.kld"), d.path("a/Bork.kld")); }, "a/Bork.kld", 2},
+    {"anotherNameOfTheSameFile",
+     [](const ScratchDir& d) {
+         std::filesystem::create_directory(d.path("b"));
+         std::filesystem::create_hard_link(d.path("a/Alrik.kld"), d.path("b/Alrik.kld"));
+         std::filesystem::create_hard_link(d.path("a/Alrik.tkl"), d.path("b/Alrik.tkl"));
+     },
+     "b/Alrik.kld", 2},
+    {"copiedElsewhere",
+     [](const ScratchDir& d) {
+         std::filesystem::create_directory(d.path("b"));
+         std::filesystem::copy_file(d.path("a/Alrik.kld"), d.path("b/Alrik.kld"));
+     },
+     "b/Alrik.kld", 2},
+    {"changedByAnotherProgram",
+     [](const ScratchDir& d) {
+         std::filesystem::rename(d.path("a"), d.path("b"));
+         d.write("b/Alrik.kld", versionHeroBytes(9));
+     },
+     "b/Alrik.kld", 0},
+    {"anotherHero", [](const ScratchDir& d) { d.write("a/Bork.kld", versionHeroBytes(7)); }, "a/Bork.kld", 0},
+};
+
+class HistoryFollowsTheHero : public ::testing::TestWithParam<FollowRow> {};
+
+TEST_P(HistoryFollowsTheHero, FindsItsVersions)
+{
+    ScratchDir dir;
+    const kld::VersionStore store(dir.path("data"));
+    std::filesystem::create_directory(dir.path("a"));
+    for (int n = 1; n <= 3; ++n) saveHero(store, dir.path("a/Alrik.kld"), n);
+    GetParam().change(dir);
+    const std::string listed = dir.path(GetParam().listed);
+    const auto list = store.list(listed);
+    ASSERT_EQ(list.size(), GetParam().found);
+    if (list.empty()) return;
+    EXPECT_EQ(list[0].record.files[0].bytes, versionHeroBytes(2));
+    EXPECT_EQ(list[1].record.files[0].bytes, versionHeroBytes(1));
+    // Saved under the name it has now, the version joins the same history, and
+    // both names list all three.
+    saveHero(store, listed, 4);
+    const auto after = store.list(listed);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].record.files[0].bytes, versionHeroBytes(3));
+    EXPECT_EQ(after[0].record.files[0].path, listed);
+    EXPECT_EQ(after[2].record.files[0].path, dir.path("a/Alrik.kld"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HistoryFollowsTheHero, ::testing::ValuesIn(kFollowRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A hero saved through two places of one folder (a bind mount, as root) has one
+// history: each name lists the versions kept through either.
+TEST(VersionStore, AHeroThroughABindMountHasOneHistory)
+{
+    ScratchDir dir;
+    const kld::VersionStore store(dir.path("data"));
+    std::filesystem::create_directory(dir.path("a"));
+    std::filesystem::create_directory(dir.path("m"));
+    ASSERT_EQ(::mount(dir.path("a").c_str(), dir.path("m").c_str(), nullptr, MS_BIND, nullptr), 0)
+        << "a bind mount needs root: " << std::strerror(errno);
+    struct Unmount {
+        std::string where;
+        ~Unmount() { ::umount2(where.c_str(), MNT_DETACH); }
+    } unmount{dir.path("m")};
+    saveHero(store, dir.path("a/Alrik.kld"), 1);
+    saveHero(store, dir.path("a/Alrik.kld"), 2);
+    saveHero(store, dir.path("m/Alrik.kld"), 3);
+    saveHero(store, dir.path("a/Alrik.kld"), 4);
+    for (const char* name : {"a/Alrik.kld", "m/Alrik.kld"}) {
+        const auto list = store.list(dir.path(name));
+        ASSERT_EQ(list.size(), 3u) << name;
+        EXPECT_EQ(list[0].record.files[0].bytes, versionHeroBytes(3)) << name;
+        EXPECT_EQ(list[0].record.files[0].path, dir.path("a/Alrik.kld"));
+        EXPECT_EQ(list[1].record.files[0].bytes, versionHeroBytes(2)) << name;
+        EXPECT_EQ(list[1].record.files[0].path, dir.path("m/Alrik.kld"));
+        EXPECT_EQ(list[2].record.files[0].bytes, versionHeroBytes(1)) << name;
+    }
+}
+
+// Each history notes a bounded number of written contents: a hero saved many
+// times leaves as many notes as the last saves wrote, not one a save.
+TEST(VersionStore, NotesOfWrittenContentsStayFew)
+{
+    UnflushedDevice unflushed;
+    kld::setSaveDevice(&unflushed);
+    struct Restore {
+        ~Restore() { kld::setSaveDevice(nullptr); }
+    } restore;
+    ScratchDir dir;
+    const kld::VersionStore store(dir.path("data"));
+    for (int n = 1; n <= 30; ++n) saveHero(store, dir.path("Alrik.kld"), n);
+    size_t notes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path("data/fassungen/inhalt"))) notes += e.is_regular_file();
+    EXPECT_EQ(notes, kld::kMaxWrittenNotes);
+    // The newest still lead to the history.
+    std::filesystem::rename(dir.path("Alrik.kld"), dir.path("Bork.kld"));
+    EXPECT_EQ(store.list(dir.path("Bork.kld")).size(), 29u);
+}
+
+// Each file is read with a buffer of its own size (a budget of 16 MiB per file
+// must not cost 16 MiB per read), whole, with the time it was saved.
+TEST(VersionStore, ReadsEachFileWithABufferOfItsOwnSize)
+{
+    ScratchDir dir;
+    const std::string hero = dir.write("Alrik.kld", versionHeroBytes(3));
+    const std::string big = dir.write("gross.pdf", std::string(3 * 1024 * 1024 + 5, 'x'));
+    const time_t then = 1781700000;
+    const utimbuf times{then, then};
+    ASSERT_EQ(::utime(hero.c_str(), &times), 0);
+    const kld::VersionRecord now = kld::currentFiles({hero, big, dir.path("fehlt.tkl")}, 7);
+    ASSERT_EQ(now.files.size(), 3u);
+    EXPECT_EQ(now.files[0].bytes, versionHeroBytes(3));
+    EXPECT_LT(now.files[0].bytes->capacity(), 1024u);
+    EXPECT_EQ(now.files[1].bytes->size(), 3u * 1024 * 1024 + 5);
+    EXPECT_LT(now.files[1].bytes->capacity(), 4u * 1024 * 1024);
+    EXPECT_FALSE(now.files[2].bytes);
+    EXPECT_EQ(now.writtenAtMs, int64_t{1781700000} * 1000);
+    EXPECT_EQ(now.savedAtMs, 7);
+}
+
+// A version without a whole hero (its .kld missing or short) holds no hero; a
+// file kept alone (a PDF) is no hero either, however long.
+TEST(VersionStore, AWholeHeroIsAPairWithAFullCharacterFile)
+{
+    const kld::VersionRecord whole{1, {{"a.kld", versionHeroBytes(1)}, {"a.tkl", std::nullopt}}};
+    const kld::VersionRecord shortHero{1, {{"a.kld", std::string(147, '\1')}, {"a.tkl", std::string(50, '\1')}}};
+    const kld::VersionRecord missing{1, {{"a.kld", std::nullopt}, {"a.tkl", std::string(50, '\1')}}};
+    const kld::VersionRecord pdf{1, {{"a.pdf", versionHeroBytes(1)}}};
+    EXPECT_TRUE(kld::holdsHero(whole));
+    EXPECT_FALSE(kld::holdsHero(shortHero));
+    EXPECT_FALSE(kld::holdsHero(missing));
+    EXPECT_FALSE(kld::holdsHero(pdf));
+}
+
+// A lock that another program holds is named as such.
+TEST(VersionStore, ALockHeldByAnotherProgramIsNamed)
+{
+    ScratchDir dir;
+    const kld::VersionStore store(dir.path("data"));
+    const std::string hero = dir.write("Alrik.kld", versionHeroBytes(1));
+    ASSERT_TRUE(kld::makePrivateFolder(store.folderFor(hero)));
+    // A program that is still running holds it.
+    QLockFile held(QString::fromStdString(store.folderFor(hero) + "/.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    const kld::PrivateWrite kept = store.keep(kld::heroFiles(hero));
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(kept.reason, "Alrik.kld wird gerade von einem anderen Programm gespeichert");
+    EXPECT_EQ(versionFileCount(store, hero), 0u);
+}
+
 TEST(VersionStore, APipeInPlaceOfTheHeroIsNeverRead)
 {
     ScratchDir dir;
@@ -239,6 +424,58 @@ TEST_P(VersionDifference, NamesWhatDiffers)
 
 INSTANTIATE_TEST_SUITE_P(Table, VersionDifference, ::testing::ValuesIn(kDifferenceRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Versions are compared by their bytes, whatever name they were kept under; a
+// file that is no hero (a PDF) is never read as one.
+struct BytesDifferenceRow {
+    const char* name;
+    std::vector<std::optional<std::string>> version, now;
+    const char* versionPath;
+    const char* difference;
+    const char* className;
+};
+
+const std::string kPdfBytes = "%PDF-1.4\n" + std::string(300, 'p');
+
+const BytesDifferenceRow kBytesDifferenceRows[] = {
+    {"heroKeptThroughALink", {versionHeroBytes(0), std::nullopt}, {versionHeroBytes(0), std::nullopt},
+     "/h/Aktuell.kld", "wie jetzt", "Alchimist"},
+    {"pdfSame", {kPdfBytes}, {kPdfBytes, std::nullopt}, "/h/bogen.pdf", "wie jetzt", "PDF-Datei, 309 Bytes"},
+    {"pdfOther", {kPdfBytes}, {kPdfBytes + "x", std::nullopt}, "/h/bogen.pdf", "anders", "PDF-Datei, 309 Bytes"},
+    {"pdfLikeAHeroInItsFirstBytes", {versionHeroBytes(0) + "x"}, {versionHeroBytes(0), std::nullopt},
+     "/h/bogen.pdf", "anders", "Datei, 149 Bytes"},
+};
+
+class VersionBytesDifference : public ::testing::TestWithParam<BytesDifferenceRow> {};
+
+TEST_P(VersionBytesDifference, ComparesBytes)
+{
+    kld::VersionRecord version{1, {}, std::nullopt};
+    for (const auto& b : GetParam().version) version.files.push_back({GetParam().versionPath, b});
+    kld::VersionRecord now{2, {}, std::nullopt};
+    for (const auto& b : GetParam().now) now.files.push_back({"/h/a.kld", b});
+    EXPECT_EQ(kld::versionDifference(version, now), GetParam().difference);
+    EXPECT_EQ(kld::versionClass(version), GetParam().className);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionBytesDifference, ::testing::ValuesIn(kBytesDifferenceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line of a version: when it was saved, then (at the end) when it was
+// replaced, and the name it was kept from when that is not the one listed.
+TEST(VersionLine, SavedReplacedAndWhereFrom)
+{
+    kld::VersionRecord v{Q_INT64_C(1781776872000),
+                         {{"/h/Alrik.kld", versionHeroBytes(0)}, {"/h/Alrik.tkl", std::nullopt}},
+                         Q_INT64_C(1781718005000)};
+    const kld::VersionRecord now = v;
+    EXPECT_EQ(kld::versionLine(v, now, "/h/Alrik.kld"),
+              "17.06.2026 17:40:05  Alchimist  wie jetzt  (ersetzt 18.06.2026 10:01:12)");
+    EXPECT_EQ(kld::versionLine(v, now, "/stick/Alrik.kld"),
+              "17.06.2026 17:40:05  Alchimist  wie jetzt  (ersetzt 18.06.2026 10:01:12)  aus /h/Alrik.kld");
+    v.writtenAtMs.reset(); // a version of the first record format
+    EXPECT_EQ(kld::versionLine(v, now, "/h/Alrik.kld"), "18.06.2026 10:01:12  Alchimist  wie jetzt  (Zeit des Ersetzens)");
+}
 
 // A store that cannot keep a version says why, and keeps nothing.
 class FullStoreDisk : public kld::SaveDevice {
@@ -370,6 +607,9 @@ const StateLockRow kStateLockRows[] = {
     {"emptyButJustMade", "", 0, false},
     {"endedProgram", "ended", 0, true},
     {"liveProgram", nullptr, 3600, false},
+    {"anotherComputerADayAgo", "elsewhere", 25 * 3600, true},
+    {"anotherComputerAnHourAgo", "elsewhere", 3600, false},
+    {"thisComputerADayAgoStillLive", nullptr, 25 * 3600, false},
 };
 
 class StateLockTaking : public ::testing::TestWithParam<StateLockRow> {};
@@ -380,11 +620,17 @@ TEST_P(StateLockTaking, TakesOnlyWhatNoLiveProgramHolds)
     const std::string file = dir.path("liste.lock");
     QLockFile live(QString::fromStdString(file));
     if (!GetParam().content) {
+        // A live program of this computer holds its lock however old it is.
         ASSERT_TRUE(live.tryLock(0));
+        const time_t then = ::time(nullptr) - GetParam().ageSeconds;
+        const utimbuf times{then, then};
+        ASSERT_EQ(::utime(file.c_str(), &times), 0);
     } else if (GetParam().ageSeconds >= 0) {
         std::string content = GetParam().content;
         // An ended program's lock names this machine.
         if (content == "ended") content = "999999999\nkldtest\n" + QSysInfo::machineHostName().toStdString() + "\n";
+        // Another computer's program cannot be asked; its number may be any.
+        if (content == "elsewhere") content = std::to_string(::getpid()) + "\nkldtest\nanderer-rechner\n";
         dir.write("liste.lock", content);
         const time_t then = ::time(nullptr) - GetParam().ageSeconds;
         const utimbuf times{then, then};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/talentfile.h"
 #include "platform/rtl/errors.h"
@@ -45,6 +47,76 @@ TEST_P(TalentFileName, DerivedFromTheCharacterFile)
 void PrintTo(const NameRow& row, std::ostream* os) { ::kldtest::printRow(row, os); }
 INSTANTIATE_TEST_SUITE_P(Names, TalentFileName, ::testing::ValuesIn(kNames),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The talent values file of a hero as the files of its folder stand: beside
+// the file at the end of its links, an existing one in any case of its name,
+// never one that another hero of the folder names exactly.
+struct PairRow {
+    const char* name;
+    std::vector<std::string> files; // "name" a file, "name->target" a symbolic link
+    const char* hero;               // the name the hero is opened by
+    const char* talents;            // the talent values file that belongs to it
+};
+
+const PairRow kPairs[] = {
+    {"plainPair", {"Alrik.kld", "Alrik.tkl"}, "Alrik.kld", "Alrik.tkl"},
+    {"noTalentFileYet", {"Alrik.kld"}, "Alrik.kld", "Alrik.tkl"},
+    {"linkLeadsToItsFile", {"Alrik.kld", "Alrik.tkl", "Aktuell.kld->Alrik.kld"}, "Aktuell.kld", "Alrik.tkl"},
+    {"chainOfLinks", {"sub/Alrik.kld", "A.kld->sub/Alrik.kld", "B.kld->A.kld"}, "B.kld", "sub/Alrik.tkl"},
+    {"linkIntoAnotherFolder", {"sub/Alrik.kld", "sub/Alrik.tkl", "Aktuell.kld->sub/Alrik.kld"}, "Aktuell.kld",
+     "sub/Alrik.tkl"},
+    {"linkBesideItsOwnTalentFile", {"Alrik.kld", "Aktuell.kld->Alrik.kld", "Aktuell.tkl"}, "Aktuell.kld",
+     "Alrik.tkl"},
+    {"windowsPairUpperCase", {"ALRIK.KLD", "ALRIK.TKL"}, "ALRIK.KLD", "ALRIK.TKL"},
+    {"mixedCase", {"Alrik.kld", "Alrik.Tkl"}, "Alrik.kld", "Alrik.Tkl"},
+    {"upperHeroLowerTalents", {"ALRIK.KLD", "alrik.tkl"}, "ALRIK.KLD", "alrik.tkl"},
+    {"umlautsInAnyCase", {"BÄRBEL.KLD", "bärbel.tkl"}, "BÄRBEL.KLD", "bärbel.tkl"},
+    {"exactNameFirst", {"Alrik.kld", "Alrik.tkl", "ALRIK.TKL"}, "Alrik.kld", "Alrik.tkl"},
+    {"anotherHerosExactFile", {"alrik.kld", "alrik.tkl", "ALRIK.KLD"}, "ALRIK.KLD", "ALRIK.tkl"},
+    {"anOrphanInAnyCase", {"Alrik.kld", "ALRIK.KLD", "ALRIK.TKL", "alrik.TKL"}, "Alrik.kld", "alrik.TKL"},
+    {"theHerosSpellingWins", {"Alrik.kld", "ALRIK.TKL", "Alrik.TKL"}, "Alrik.kld", "Alrik.TKL"},
+    {"heroItselfIsNoTalentFile", {"Alrik.TKL"}, "Alrik.TKL", "Alrik.tkl"},
+    {"aFolderIsNoTalentFile", {"Alrik.kld", "ALRIK.TKL/"}, "Alrik.kld", "Alrik.tkl"},
+    {"otherLettersDiffer", {"Alrik.kld", "Alrick.tkl"}, "Alrik.kld", "Alrik.tkl"},
+};
+
+class TalentFileOfAHero : public ::testing::TestWithParam<PairRow> {};
+
+TEST_P(TalentFileOfAHero, FollowsLinksAndFindsAnyCase)
+{
+    kldtest::ScratchDir dir;
+    std::filesystem::create_directory(dir.path("sub"));
+    for (const std::string& f : GetParam().files) {
+        const size_t arrow = f.find("->");
+        if (arrow != std::string::npos) {
+            std::filesystem::create_symlink(f.substr(arrow + 2), dir.path(f.substr(0, arrow)));
+        } else if (f.back() == '/') {
+            std::filesystem::create_directory(dir.path(f.substr(0, f.size() - 1)));
+        } else {
+            dir.write(f, "x");
+        }
+    }
+    EXPECT_EQ(kld::talentFileFor(dir.path(GetParam().hero)), dir.path(GetParam().talents));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TalentFileOfAHero, ::testing::ValuesIn(kPairs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CaseRow {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+TEST(TalentFileOfAHero, NamesEqualButForCase)
+{
+    const CaseRow rows[] = {
+        {"ALRIK.TKL", "alrik.tkl", true}, {"Äöü.tkl", "äÖÜ.TKL", true}, {"ÿ", "Ÿ", true},
+        {"Łódź", "ŁÓDŹ", true},           {"Σοφια", "ΣΟΦΙΑ", true},   {"Иван", "ИВАН", true},
+        {"alrik", "alrikx", false},        {"a\xe4", "A\xc4", true},  {"Straße", "STRASSE", false},
+    };
+    for (const CaseRow& r : rows) EXPECT_EQ(kld::sameNameIgnoringCase(r.a, r.b), r.same) << r.a << " " << r.b;
+}
 
 kld::TalentValues countingValues(bool talgesetzt)
 {

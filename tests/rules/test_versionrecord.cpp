@@ -2,7 +2,10 @@
 // or oversized input refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "sheet/sheetstate.h"
 
 #include "state/versionrecord.h"
 
@@ -22,18 +25,48 @@ TEST(VersionRecord, ReadsBackWhatItWrote)
     const std::string bytes = kld::versionBytes(v);
     // Header line of 16 bytes, the time and count line, then per file its line,
     // name and bytes.
-    EXPECT_EQ(bytes.substr(0, 7), "KLDF 1 ");
-    EXPECT_EQ(bytes.size(), 16u + 16u + 5u + 22u + 6u + 6u + 22u);
+    EXPECT_EQ(bytes.substr(0, 7), "KLDF 2 ");
+    EXPECT_EQ(bytes.size(), 16u + 19u + 5u + 22u + 6u + 6u + 22u);
     const auto back = kld::parseVersion(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->savedAtMs, v.savedAtMs);
+    EXPECT_FALSE(back->writtenAtMs);
     EXPECT_EQ(back->files, v.files);
     EXPECT_TRUE(back->sameContents(v));
     kld::VersionRecord other = v;
     other.savedAtMs = 0;
     EXPECT_TRUE(other.sameContents(v));
+    other.files[0].path = "/mnt/stick/Alrik Nord.kld";
+    EXPECT_TRUE(other.sameContents(v)); // the same bytes under another name
     other.files[1].bytes = "";
     EXPECT_FALSE(other.sameContents(v)); // an empty file is not a missing one
+    other.files.pop_back();
+    EXPECT_FALSE(other.sameContents(v));
+}
+
+TEST(VersionRecord, KeepsTheTimeTheReplacedFileWasSaved)
+{
+    kld::VersionRecord v = sampleVersion();
+    v.writtenAtMs = 1781700000000;
+    const auto back = kld::parseVersion(kld::versionBytes(v));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->writtenAtMs, v.writtenAtMs);
+    EXPECT_EQ(back->savedAtMs, v.savedAtMs);
+}
+
+// A record as the first format wrote it (no time saved) is still read.
+TEST(VersionRecord, ReadsTheFirstFormat)
+{
+    const std::string body = std::string("1781712005123 2\n22 6\n/home/a/Alrik Nord.kld") +
+                             std::string("\x0C\0\0\0\n\r", 6) + "22 -1\n/home/a/Alrik Nord.tkl";
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x\n", static_cast<unsigned>(kld::crc32(body)));
+    const auto back = kld::parseVersion("KLDF 1 " + std::string(crc) + body);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->savedAtMs, 1781712005123);
+    EXPECT_FALSE(back->writtenAtMs);
+    EXPECT_EQ(back->files, sampleVersion().files);
+    EXPECT_TRUE(back->isHero());
 }
 
 struct VersionDamage {

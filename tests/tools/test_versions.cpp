@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+
+#include <QStandardPaths>
 
 #include "state/versions.h"
 #include "tests/tools/kldsheet_run.h"
@@ -74,10 +77,13 @@ TEST_F(VersionsCommand, ListsNewestFirstWithWhatDiffers)
     const auto endsWith = [](const std::string& line, const std::string& end) {
         return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
     };
-    EXPECT_TRUE(endsWith(list[0], "  keine Klasse  anders: AUSS")) << list[0];
-    EXPECT_TRUE(endsWith(list[1], "  keine Klasse  anders: AUSS, Talentwerte")) << list[1];
-    // Date and time: "  1  dd.mm.yyyy hh:mm:ss  ".
-    EXPECT_EQ(list[0].size(), 5u + 19u + std::string("  keine Klasse  anders: AUSS").size()) << list[0];
+    const std::string replaced = "  \\(ersetzt \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\\)$";
+    EXPECT_TRUE(std::regex_search(list[0], std::regex("  keine Klasse  anders: AUSS" + replaced))) << list[0];
+    EXPECT_TRUE(std::regex_search(list[1], std::regex("  keine Klasse  anders: AUSS, Talentwerte" + replaced)))
+        << list[1];
+    // When it was saved: "  1  dd.mm.yyyy hh:mm:ss  ", the time of the file it was kept from.
+    EXPECT_EQ(list[0].size(), 5u + 19u + std::string("  keine Klasse  anders: AUSS  (ersetzt ").size() + 20u)
+        << list[0];
 }
 
 TEST_F(VersionsCommand, ListsAsJson)
@@ -105,11 +111,59 @@ TEST_F(VersionsCommand, ListsAsJson)
     EXPECT_TRUE(newest["files"].toArray()[1].toObject()["bytes"].isNull());
 }
 
-TEST_F(VersionsCommand, AFileWithoutVersionsListsNothing)
+// A file without versions, or no file at all, is named on standard error with
+// exit code 4.
+TEST_F(VersionsCommand, AFileWithoutVersionsSaysSo)
 {
-    const auto r = runKldsheet({"fassungen", dir.path("Bruni.kld")});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "");
+    dir.write("Bruni.kld", first);
+    for (const auto& [name, message] : {std::pair{"Bruni.kld", ": keine früheren Fassungen\n"},
+                                        std::pair{"Cyra.kld", ": Datei nicht gefunden, keine früheren Fassungen\n"}}) {
+        const auto r = runKldsheet({"fassungen", dir.path(name)});
+        EXPECT_EQ(r.code, 4) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kldsheet: " + dir.path(name) + message);
+    }
+}
+
+// The versions of a hero whose folder was renamed since are found by what the
+// last save wrote, and say where they were kept.
+TEST_F(VersionsCommand, FollowTheHeroToAnotherFolder)
+{
+    const kld::VersionStore store(dir.path("data/kld-zurez"));
+    std::filesystem::create_directory(dir.path("alt"));
+    const std::string hero = dir.write("alt/Bork.kld", first);
+    const std::string now = kldtest::recordBytes(kldtest::heroRecords({{1, 20}}));
+    std::string history;
+    ASSERT_TRUE(store.keep(kld::heroFiles(hero), {now, std::nullopt}, &history));
+    dir.write("alt/Bork.kld", now);
+    store.noteWritten(history, {now, std::nullopt});
+    std::filesystem::rename(dir.path("alt"), dir.path("neu"));
+    const auto r = runKldsheet({"fassungen", dir.path("neu/Bork.kld")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto list = lines(r.out);
+    ASSERT_EQ(list.size(), 1u) << r.out;
+    EXPECT_NE(list[0].find("  keine Klasse  anders: KL  (ersetzt "), std::string::npos) << list[0];
+    EXPECT_NE(list[0].find(")  aus " + hero), std::string::npos) << list[0];
+    // Brought back from where it is now.
+    const auto back = runKldsheet({"fassungen", dir.path("neu/Bork.kld"), "--nr", "1", "-o", dir.path("zurück.kld")});
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(versionFileBytes(dir.path("zurück.kld")), first);
+}
+
+// A version kept through a link is the file's: "wie jetzt" when its bytes are
+// those of the file now, whichever name lists it.
+TEST_F(VersionsCommand, AVersionKeptThroughALinkIsTheFilesOwn)
+{
+    std::filesystem::create_symlink("Alrik.kld", dir.path("Aktuell.kld"));
+    const kld::VersionStore store(dir.path("data/kld-zurez"));
+    ASSERT_TRUE(store.keep(kld::heroFiles(dir.path("Aktuell.kld")), {first, std::nullopt}));
+    for (const std::string& name : {hero(), dir.path("Aktuell.kld")}) {
+        const auto r = runKldsheet({"fassungen", name});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto list = lines(r.out);
+        ASSERT_EQ(list.size(), 3u) << r.out;
+        EXPECT_NE(list[0].find("  keine Klasse  wie jetzt  (ersetzt "), std::string::npos) << list[0];
+    }
 }
 
 TEST_F(VersionsCommand, WritesAVersionAsANewPair)
@@ -134,6 +188,7 @@ struct VersionsRefusedRow {
 
 const VersionsRefusedRow kVersionsRefusedRows[] = {
     {"heroThere", {"--nr", "1", "-o", "neu.kld"}, "neu.kld", 3},
+    {"talentValuesThereInOtherCase", {"--nr", "2", "-o", "neu.kld"}, "NEU.TKL", 3},
     {"talentValuesThere", {"--nr", "2", "-o", "neu.kld"}, "neu.tkl", 3},
     {"noSuchVersion", {"--nr", "3", "-o", "neu.kld"}, "", 2},
     {"numberZero", {"--nr", "0", "-o", "neu.kld"}, "", 2},
@@ -153,13 +208,58 @@ TEST_P(VersionsRefused, WritesNothing)
     const auto r = runKldsheet(args);
     EXPECT_EQ(r.code, GetParam().code) << r.err;
     EXPECT_EQ(r.out, "");
-    for (const char* name : {"neu.kld", "neu.tkl", "neu.txt"})
+    for (const char* name : {"neu.kld", "neu.tkl", "neu.txt", "NEU.TKL"})
         EXPECT_EQ(std::filesystem::exists(dir.path(name)), std::string(GetParam().existing) == name) << name;
     if (*GetParam().existing) EXPECT_EQ(versionFileBytes(dir.path(GetParam().existing)), "vorher");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VersionsRefused, ::testing::ValuesIn(kVersionsRefusedRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hero made under the name after kldsheet found it free is not replaced
+// either: strace makes every look at that name find nothing, so that only the
+// write itself can notice the file.
+TEST_F(VersionsCommand, AFileMadeInBetweenIsNotReplaced)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is needed (scripts/deps.sh test)";
+    const std::string target = dir.write("neu.kld", "vorher");
+    const auto r = runKldsheet({"-f", "-qq", "-o", "/dev/null", "-P", target, "-e", "trace=%stat,access,faccessat2",
+                                "-e", "inject=%stat,access,faccessat2:error=ENOENT", KLDSHEET_PATH, "fassungen",
+                                hero(), "--nr", "2", "-o", target},
+                               {}, false, strace.toStdString());
+    if (r.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "this machine allows no tracing: " << r.err;
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find("Datei existiert bereits"), std::string::npos) << r.err;
+    EXPECT_EQ(versionFileBytes(target), "vorher");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("neu.tkl")));
+}
+
+// A version without a whole hero is refused, and nothing is written.
+TEST_F(VersionsCommand, AVersionWithoutAWholeHeroIsRefused)
+{
+    const kld::VersionStore store(dir.path("data/kld-zurez"));
+    const std::string shortHero = dir.write("Kurz.kld", first.substr(0, 100));
+    ASSERT_TRUE(store.keep(kld::heroFiles(shortHero)));
+    dir.write("Kurz.kld", first);
+    const auto r = runKldsheet({"fassungen", shortHero, "--nr", "1", "-o", dir.path("neu.kld")});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "kldsheet: " + shortHero + ": die Fassung Nr. 1 enthält keinen Helden\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("neu.kld")));
+}
+
+// A PDF's versions are compared as files: "wie jetzt" when the bytes are.
+TEST_F(VersionsCommand, APdfIsComparedAsAFile)
+{
+    const std::string pdf = dir.write("bogen.pdf", "%PDF-1.4 alt\n" + std::string(200, 'x'));
+    const kld::VersionStore store(dir.path("data/kld-zurez"));
+    ASSERT_TRUE(store.keep({pdf}));
+    const auto r = runKldsheet({"fassungen", pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto list = lines(r.out);
+    ASSERT_EQ(list.size(), 1u) << r.out;
+    EXPECT_NE(list[0].find("  PDF-Datei, 213 Bytes  wie jetzt  (ersetzt "), std::string::npos) << list[0];
+}
 
 // kldsheet pdf keeps the PDF it replaces; when the store cannot keep it, nothing
 // is written.

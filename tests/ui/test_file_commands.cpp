@@ -137,6 +137,54 @@ TEST_F(FileCommands, ShortNamesKeepTheTalentValuesFileInTheirFolder)
     EXPECT_FALSE(kld::fileExists(path("kld.tkl")));
 }
 
+// The talent values belong beside the file at the end of the hero's links, in
+// whatever case their name is written: loaded from there, saved there, and no
+// second talent values file is made.
+struct PairFilesRow {
+    const char* name;
+    const char* hero;     // the character file
+    const char* talents;  // its talent values file
+    const char* link;     // a symbolic link to the hero ("" for none)
+    const char* opened;   // the name the hero is loaded and saved by
+    const char* notMade;  // a talent values file that must not appear
+};
+
+const PairFilesRow kPairFilesRows[] = {
+    {"throughALink", "Alrik.kld", "Alrik.tkl", "Aktuell.kld", "Aktuell.kld", "Aktuell.tkl"},
+    {"windowsPair", "ALRIK.KLD", "ALRIK.TKL", "", "ALRIK.KLD", "ALRIK.tkl"},
+    {"mixedCase", "Alrik.kld", "Alrik.Tkl", "", "Alrik.kld", "Alrik.tkl"},
+    {"linkToAWindowsPair", "ALRIK.KLD", "ALRIK.TKL", "Aktuell.kld", "Aktuell.kld", "ALRIK.tkl"},
+};
+
+class PairFiles : public SheetCommandTest, public ::testing::WithParamInterface<PairFilesRow> {};
+
+TEST_P(PairFiles, FollowTheHero)
+{
+    const PairFilesRow& row = GetParam();
+    start();
+    std::string counting(50, '\0');
+    for (size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<char>(i + 1);
+    writeFile(row.hero, std::string(148, '\0'));
+    writeFile(row.talents, counting);
+    if (*row.link) std::filesystem::create_symlink(row.hero, path(row.link));
+    load(path(row.opened));
+    EXPECT_TRUE(KldU3::tal.talgesetzt);
+    EXPECT_EQ(KldU3::tal.talwerte[0], 1);
+    EXPECT_EQ(KldU3::tal.talwerte[49], 50);
+
+    // Saved with a changed talent value, the loaded file takes it.
+    KldU3::tal.talwerte[0] = 9;
+    dialogs.answers.push_back(vcl::MsgResult::Yes);
+    save(path(row.opened));
+    counting[0] = 9;
+    EXPECT_EQ(readFile(row.talents), counting);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path(row.notMade)))) << row.notMade;
+    if (*row.link) EXPECT_TRUE(std::filesystem::is_symlink(path(row.link)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PairFiles, ::testing::ValuesIn(kPairFilesRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SaveFailure {
     const char* name;
     const char* field; // an entry field to spoil, or ""

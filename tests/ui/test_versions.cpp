@@ -61,7 +61,8 @@ TEST_F(Versions, ASaveKeepsTheOldHeroAndTheListBringsItBackAsOneStep)
     EXPECT_EQ(dialogs.lists[0].caption, "Frühere Fassungen");
     ASSERT_EQ(dialogs.lists[0].items.size(), 1u);
     const QString line = QString::fromStdString(dialogs.lists[0].items[0]);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d  Barde  anders: AUSS$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d  Barde  anders: AUSS  "
+                                                      "\\(ersetzt \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\\)$"))
                     .match(line)
                     .hasMatch())
         << line.toStdString();
@@ -79,6 +80,50 @@ TEST_F(Versions, ASaveKeepsTheOldHeroAndTheListBringsItBackAsOneStep)
     EXPECT_EQ(f1->aussk->Text(), "15");
     EXPECT_EQ(f1->History()->undoSteps(), steps);
 }
+
+// A version that holds no whole hero (kept when the hero's file was missing or
+// short) is refused with a message; nothing on the sheet changes.
+struct NoHeroRow {
+    const char* name;
+    int heroBytes; // the kept character file's size, -1: it was not there
+};
+
+const NoHeroRow kNoHeroRows[] = {
+    {"heroFileMissing", -1},
+    {"heroFileShort", 100},
+};
+
+class VersionWithoutHero : public Versions, public ::testing::WithParamInterface<NoHeroRow> {};
+
+TEST_P(VersionWithoutHero, IsRefusedAndChangesNothing)
+{
+    start();
+    fillAndCalculate();
+    save(path("held.kld"));
+    // What a save over a broken pair kept: no whole hero, talent values 1..50.
+    std::filesystem::remove(path("held.kld"));
+    if (GetParam().heroBytes >= 0) writeFile("held.kld", std::string(static_cast<size_t>(GetParam().heroBytes), '\1'));
+    writeFile("held.tkl", talents(1));
+    ASSERT_TRUE(kld::VersionStore(path("share/kld-zurez")).keep(kld::heroFiles(path("held.kld"))));
+    writeFile("held.kld", std::string(148, '\0'));
+    std::filesystem::remove(path("held.tkl"));
+
+    f1->Button4->Click(); // "Neu": not calculated, no talent values
+    f1->aussk->SetText("17");
+    dialogs.boxes.clear();
+    dialogs.choices.push_back(0);
+    f1->FruehereFassungen1->Click();
+    ASSERT_EQ(dialogs.lists.size(), 1u);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Die Fassung Nr. 1 enthält keinen Helden.");
+    EXPECT_EQ(f1->aussk->Text(), "17");
+    EXPECT_FALSE(KldU4::werte.berechnet);
+    EXPECT_FALSE(KldU3::tal.talgesetzt);
+    EXPECT_NE(f1->History()->undoName(), "Frühere Fassung");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionWithoutHero, ::testing::ValuesIn(kNoHeroRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Versions, ASheetWithoutVersionsSaysSo)
 {
