@@ -1,5 +1,7 @@
 #pragma once
-// The commands of kldsheet: show, roll and pdf.
+// kldsheet: its exit codes and its entry, run(). The commands themselves
+// (show, roll, pdf, diff, gruppe, fassungen) are in cmd_*.cpp, their shared
+// parts in cli.h.
 
 namespace kldsheet {
 
