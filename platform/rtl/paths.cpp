@@ -1,6 +1,7 @@
 #include "platform/rtl/paths.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -57,21 +58,33 @@ bool dirExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string endOfLinks(const std::string& path)
+LinkEnd followLinks(const std::string& path)
 {
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
+    LinkEnd end{path};
+    std::string& p = end.path;
+    for (int hops = 0;; ++hops) {
         struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return end;
+        if (hops == 40) {
+            end.error = ELOOP;
+            return end;
+        }
+        std::string to(PATH_MAX, '\0');
         const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
-        if (n <= 0 || static_cast<size_t>(n) >= to.size()) return p;
+        if (n <= 0 || static_cast<size_t>(n) >= to.size()) {
+            end.error = n < 0 ? errno : ENAMETOOLONG;
+            return end;
+        }
         to.resize(static_cast<size_t>(n));
         const std::string folder = folderOf(p);
         if (to[0] == '/' || folder.empty()) p = to;
         else p = folder.back() == '/' ? folder + to : folder + "/" + to;
     }
-    return p;
+}
+
+std::string endOfLinks(const std::string& path)
+{
+    return followLinks(path).path;
 }
 
 std::string folderOf(const std::string& path)

@@ -30,10 +30,18 @@ bool fileExists(const std::string& path);
 // True when a folder of that name exists.
 bool dirExists(const std::string& path);
 
-// The file a name stands for: the name itself, or for a symbolic link the file
-// at the end of its chain (a relative link read from the link's folder). The end
-// need not exist. A chain that cannot be followed (a loop of more than 40 links,
-// a link that cannot be read) ends where the following stopped.
+// Where a chain of symbolic links ends: the name itself, or the file at the end
+// of its chain (a relative link read from the link's folder); the end need not
+// exist. A chain that cannot be followed ends where the following stopped, with
+// the system's error: ELOOP after 40 links (a loop), or why a link could not be
+// read. 0 when the chain was followed to its end.
+struct LinkEnd {
+    std::string path;
+    int error = 0;
+};
+LinkEnd followLinks(const std::string& path);
+
+// The file a name stands for, as followLinks finds it, wherever it stopped.
 std::string endOfLinks(const std::string& path);
 
 // The folder part of a file name ("" when there is none).

@@ -141,19 +141,9 @@ std::string tempStart(const std::string& path)
 // lookups do (ELOOP).
 std::string linkedFile(const std::string& path)
 {
-    std::string p = path;
-    for (int hops = 0;; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-        if (hops == 40) throw InOutError(ioCodeFromErrno(ELOOP));
-        std::string to(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
-        if (n <= 0 || static_cast<size_t>(n) >= to.size()) throw InOutError(ioCodeFromErrno(n < 0 ? errno : ENAMETOOLONG));
-        to.resize(static_cast<size_t>(n));
-        const std::string folder = folderOf(p);
-        if (to[0] == '/' || folder.empty()) p = to;
-        else p = folder.back() == '/' ? folder + to : folder + "/" + to;
-    }
+    const LinkEnd end = followLinks(path);
+    if (end.error) throw InOutError(ioCodeFromErrno(end.error));
+    return end.path;
 }
 
 // Removes what killed saves of this target left: temporary files named after

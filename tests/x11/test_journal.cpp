@@ -118,6 +118,24 @@ protected:
     // ("Frühere Fassungen..." follows it). Each key goes once the menu it is
     // meant for is open (a menu counts as one of the program's windows), not
     // after a while: on a busy machine a menu may take longer to open.
+    // "&Talente" and the talents window's "&Exit" in the first program, by keyboard:
+    // the talents window shown once, so that a save writes the talent values too.
+    ::testing::AssertionResult showTalentsWindowOnce(const QString& window) const
+    {
+        keyElsewhere(QStringLiteral("alt+t"));
+        if (!waitFor(
+                [&] {
+                    const QString focused = inputFocusOnServer();
+                    return focused != window && windowsOf(0).contains(focused);
+                },
+                10000))
+            return ::testing::AssertionFailure() << "the talents window did not come";
+        keyElsewhere(QStringLiteral("alt+e"));
+        if (!waitFor([&] { return windowsOf(0).size() == 1; }, 10000))
+            return ::testing::AssertionFailure() << "the talents window stayed";
+        return ::testing::AssertionSuccess();
+    }
+
     ::testing::AssertionResult chooseFirstLeftBehind() const
     {
         const size_t last = m_programs.size() - 1;
@@ -431,7 +449,7 @@ TEST_F(Journal, SaveEntersTheHeroInTheRecentFiles)
 
 // A hero saved over itself by the program with its talent values, under a name
 // at the system's limit and through a symbolic link: the file (the link's file)
-// and its talent values are replaced whole (once the two temporary files of such
+// and its talent values beside it are replaced whole (once the two temporary files of such
 // a pair shared a name and the hero became the 50 talent bytes), the link stays a
 // link, and no temporary file is left in either folder.
 struct OwnSaveRow {
@@ -450,8 +468,8 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     const QString stem = QString(row.stemBytes, QLatin1Char('h'));
     const QString hero = dir("kld") + "/" + stem + ".kld";
     const QString file = row.link ? dir("sync/Alrik.kld") : hero;
-    // The talent values lie beside the name the player uses.
-    const QString talents = dir("kld") + "/" + stem + ".tkl";
+    // The talent values lie beside the hero's file, at the end of the link.
+    const QString talents = row.link ? dir("sync/Alrik.tkl") : dir("kld") + "/" + stem + ".tkl";
     const QByteArray talentBytes(50, '\x03');
     for (const auto& [name, bytes] : {std::pair{file, QByteArray(148, '\0')}, std::pair{talents, talentBytes}}) {
         QFile f(name);
@@ -469,17 +487,7 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     // The talents window shown once: the save writes the talent values too, so
     // hero and talent values are saved as one pair.
     ASSERT_TRUE(focus(window));
-    keyElsewhere(QStringLiteral("alt+t"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QString focused = inputFocusOnServer();
-            return focused != window && windowsOf(0).contains(focused);
-        },
-        10000))
-        << "the talents window did not come";
-    settle(300);
-    keyElsewhere(QStringLiteral("alt+e"));
-    ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() == 1; }, 10000)) << "the talents window stayed";
+    ASSERT_TRUE(showTalentsWindowOnce(window));
     ASSERT_TRUE(openSaveDialog(window));
     // The dialog starts in the hero's folder: its first letter, the completion
     // the dialog offers, and the name is taken.
@@ -589,17 +597,7 @@ TEST_F(StickSave, TheTypedValueReachesTheHeroAndTheOldOneIsKept)
     ASSERT_TRUE(typeBaseValue("17"));
     // The talents window shown once, so the pair is saved as one.
     ASSERT_TRUE(focus(window));
-    keyElsewhere(QStringLiteral("alt+t"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QString focused = inputFocusOnServer();
-            return focused != window && windowsOf(0).contains(focused);
-        },
-        10000))
-        << "the talents window did not come";
-    settle(300);
-    keyElsewhere(QStringLiteral("alt+e"));
-    ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() == 1; }, 10000)) << "the talents window stayed";
+    ASSERT_TRUE(showTalentsWindowOnce(window));
     ASSERT_TRUE(openSaveDialog(window));
     keyElsewhere(QStringLiteral("ctrl+a"));
     typeElsewhere(hero);
