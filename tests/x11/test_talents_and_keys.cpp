@@ -161,6 +161,10 @@ TEST_F(DesktopKeys, RunTheirEntriesCommands)
     ASSERT_FALSE(Form4->isVisible());
     key(QStringLiteral("F1"));
     EXPECT_TRUE(waitFor([] { return Form4->isVisible(); })) << "F1 showed no help";
+    // The window manager gives the new help window the focus, on a busy machine
+    // a while after it is shown: the main window is activated only after that,
+    // so that the next key cannot go to the help window.
+    EXPECT_TRUE(waitFor([] { return Form4->isActiveWindow(); })) << "the help window did not become active";
     // The access keys stay: Alt+T is "&Talente".
     ASSERT_TRUE(activate(f1));
     key(QStringLiteral("alt+t"));
