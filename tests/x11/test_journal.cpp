@@ -316,7 +316,8 @@ TEST_F(Placement, EveryWindowLiesOnTheScreenAtDoubleScale)
                 ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() > open; }, 10000))
                     << sequence[i].toStdString() << " opened no menu";
         }
-        ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() == static_cast<qsizetype>(count); }, 10000))
+        const qsizetype windows = count; // a copy: clang 14 lets no lambda capture a structured binding
+        ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() == windows; }, 10000))
             << keys.toStdString() << " did not open a window";
     }
     const auto numbers = [](const QString& text) {
