@@ -288,7 +288,7 @@ namespace {
 // building it counts (kld::rtf::kStepWork): characters, 16 for a block, and
 // 256 for a table cell, for what Qt spends on each (a cell costs Qt about as
 // much as 200 characters of text).
-constexpr long long kLayoutPartWork = kld::rtf::kStepWork / 2;
+constexpr long long kLayoutPartWork = kld::rtf::kStepWork / 4;
 constexpr long long kBlockWork = 16;
 constexpr long long kCellWork = 256;
 

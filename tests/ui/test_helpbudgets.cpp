@@ -780,7 +780,7 @@ long long largestTurnOfLayout(vcl::TRichEdit& area, const std::function<void()>&
 }
 
 // After a load and after a change of its width, the text area lays its text
-// out in parts of some 16,000 characters (one block of the builder, and the
+// out in parts of some 8,000 characters (at most a block of the builder, and the
 // little Qt lays out beyond), one per turn of the event loop, in place of
 // Qt's own steps that grow to 200,000 characters; once the parts are done
 // the whole text is laid out at the new width, as high as a text area made
