@@ -284,10 +284,12 @@ void TRichEdit::ShowLoaded()
 
 namespace {
 
-// The work of one part of laying out the text on show, counted as a step of
-// building it counts (kld::rtf::kStepWork): characters, 16 for a block, and
-// 256 for a table cell, for what Qt spends on each (a cell costs Qt about as
-// much as 200 characters of text).
+// The work of one part of laying out the text on show: characters, 16 for a
+// block, and 256 for a table cell, for what Qt spends on each (a cell costs
+// Qt about as much as 200 characters of text), a quarter of what a step of
+// building the text does (kld::rtf::kStepWork). Qt itself lays out at least
+// some 2,000 characters past the last one asked for, which bounds how small
+// a part of a text of many small cells or paragraphs can be.
 constexpr long long kLayoutPartWork = kld::rtf::kStepWork / 4;
 constexpr long long kBlockWork = 16;
 constexpr long long kCellWork = 256;
@@ -312,6 +314,7 @@ void TRichEdit::StartLayout()
         m_heldLayout = layout;
     }
     m_layoutFrom = 0;
+    m_reportedBottom = 0;
     m_layoutTimer.start(0, this);
 }
 
@@ -336,8 +339,13 @@ void TRichEdit::LayOutPart()
     if (last.isValid()) layout->blockBoundingRect(last);
     if (block.isValid()) {
         m_layoutFrom = block.position();
-        // The scroll bars follow the height laid out so far.
-        emit layout->documentSizeChanged(layout->blockBoundingRect(last).size());
+        // The scroll bars follow the height laid out so far, once it has
+        // grown by a screen (setting their range costs a repaint).
+        const qreal bottom = layout->blockBoundingRect(last).bottom();
+        if (bottom >= m_reportedBottom + viewport()->height()) {
+            m_reportedBottom = bottom;
+            emit layout->documentSizeChanged(QSizeF(doc->textWidth(), bottom));
+        }
         return;
     }
     // The whole text is laid out: its size sets the scroll bars' ranges.
