@@ -5,7 +5,9 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimerEvent>
@@ -125,7 +127,10 @@ struct TRichEdit::Load {
     std::unique_ptr<kld::rtf::DocumentBuilder> builder;
 };
 
-TRichEdit::~TRichEdit() = default;
+TRichEdit::~TRichEdit()
+{
+    ReleaseLayout();
+}
 
 void TRichEdit::LoadFromBytes(std::string_view bytes)
 {
@@ -221,6 +226,10 @@ void TRichEdit::DropLoad()
 
 void TRichEdit::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_layoutTimer.timerId()) {
+        LayOutPart();
+        return;
+    }
     if (event->timerId() != m_loadTimer.timerId()) {
         QTextEdit::timerEvent(event);
         return;
@@ -264,11 +273,92 @@ void TRichEdit::ShowLoaded()
     // when it gets another; a document loaded before is this element's.
     QTextDocument* old = document();
     const bool loadedBefore = old && old->parent() == this;
+    ReleaseLayout();
     setDocument(load->doc.release());
     if (loadedBefore) delete old;
+    StartLayout();
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+}
+
+namespace {
+
+// The work of one part of laying out the text on show: characters, 16 for a
+// block, and 256 for a table cell, for what Qt spends on each (a cell costs
+// Qt about as much as 200 characters of text), a quarter of what a step of
+// building the text does (kld::rtf::kStepWork). Qt itself lays out at least
+// some 2,000 characters past the last one asked for, which bounds how small
+// a part of a text of many small cells or paragraphs can be.
+constexpr long long kLayoutPartWork = kld::rtf::kStepWork / 4;
+constexpr long long kBlockWork = 16;
+constexpr long long kCellWork = 256;
+
+} // namespace
+
+void TRichEdit::resizeEvent(QResizeEvent* event)
+{
+    // Qt lays out at the new width at once only what the text area shows
+    // (from the top of the text down to its lower edge), and the rest in
+    // parts of its own; those are held back and the rest comes in parts here.
+    QTextEdit::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width()) StartLayout();
+}
+
+void TRichEdit::StartLayout()
+{
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    if (m_heldLayout != layout) {
+        ReleaseLayout();
+        layout->installEventFilter(&m_holdTimers);
+        m_heldLayout = layout;
+    }
+    m_layoutFrom = 0;
+    m_reportedBottom = 0;
+    m_layoutTimer.start(0, this);
+}
+
+void TRichEdit::LayOutPart()
+{
+    QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    if (layout != m_heldLayout) {
+        ReleaseLayout();
+        return;
+    }
+    // The blocks of this part: from the first not yet laid out on, until
+    // they come to a part's work. Qt lays out up to the end of the last.
+    QTextBlock block = doc->findBlock(m_layoutFrom);
+    QTextBlock last = block;
+    long long work = 0;
+    while (block.isValid() && work < kLayoutPartWork) {
+        work += block.length() + (doc->frameAt(block.position()) == doc->rootFrame() ? kBlockWork : kCellWork);
+        last = block;
+        block = block.next();
+    }
+    if (last.isValid()) layout->blockBoundingRect(last);
+    if (block.isValid()) {
+        m_layoutFrom = block.position();
+        // The scroll bars follow the height laid out so far, once it has
+        // grown by a screen (setting their range costs a repaint).
+        const qreal bottom = layout->blockBoundingRect(last).bottom();
+        if (bottom >= m_reportedBottom + viewport()->height()) {
+            m_reportedBottom = bottom;
+            emit layout->documentSizeChanged(QSizeF(doc->textWidth(), bottom));
+        }
+        return;
+    }
+    // The whole text is laid out: its size sets the scroll bars' ranges.
+    ReleaseLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+    viewport()->update();
+}
+
+void TRichEdit::ReleaseLayout()
+{
+    m_layoutTimer.stop();
+    if (m_heldLayout) m_heldLayout->removeEventFilter(&m_holdTimers);
+    m_heldLayout = nullptr;
 }
 
 void TRichEdit::focusInEvent(QFocusEvent* event)

@@ -1,9 +1,12 @@
 #pragma once
 // A read-only rich-text box: shows a help text with its formatting; the user can
 // scroll, select and copy, but not change it.
+#include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
 #include <QCursor>
+#include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QTextEdit>
 #include <QUrl>
@@ -34,6 +37,10 @@ public:
     // Puts the rest of the text being loaded in at once and shows it.
     void FinishLoading();
 
+    // True while the text on show is being laid out anew in parts, after it
+    // was shown or the text area's width changed (see LayOutPart).
+    bool LayingOut() const { return m_layoutTimer.isActive(); }
+
     // Runs when the focus enters the box from elsewhere in its window, that is when
     // the box becomes the window's focused element. Getting the focus back because
     // the window is activated again, or after a menu or popup closed, is no entering.
@@ -61,6 +68,7 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -82,8 +90,30 @@ private:
     // A load that failed: it ends, and nothing of it stays.
     void DropLoad();
 
+    // Lays the text on show out anew from its start, in parts, one per turn
+    // of the event loop, in place of Qt's own steps; LayOutPart does the next
+    // part, and the last one gives the scroll bars the whole text's size.
+    void StartLayout();
+    void LayOutPart();
+    // Gives Qt back the timer of the layout held, whose steps go on from
+    // where the parts came to.
+    void ReleaseLayout();
+
+    // Eats the timer events of Qt's layout of the text on show while the
+    // text area lays it out in parts itself: Qt's own steps on its timer grow
+    // to 200,000 characters and hold the window up to several hundred ms.
+    class HoldTimers : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+    };
+
     std::unique_ptr<Load> m_load;
     QBasicTimer m_loadTimer;
+    QBasicTimer m_layoutTimer;
+    HoldTimers m_holdTimers;
+    QPointer<QAbstractTextDocumentLayout> m_heldLayout;  // the layout whose timer is held
+    int m_layoutFrom = 0;  // the position in the text on show up to which it is laid out anew
+    qreal m_reportedBottom = 0;  // the height laid out that the scroll bars were last given
     QCursor m_cursorBefore;  // the text area's pointer before the load showed it busy
     bool m_busy = false;     // the busy pointer is on show
 

@@ -9,14 +9,17 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QStringList>
 #include <QTextTable>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -740,6 +743,98 @@ TEST(HelpTextBudget, LongTextComesInWhileTheWindowGoesOnWorking)
     auto* gone = new vcl::TRichEdit(nullptr, "RichEdit1", 0, 0, 477, 450);
     gone->LoadFromBytes(line);
     delete gone;
+}
+
+// The characters of the blocks of `doc` that Qt has laid out at the
+// document's present width: their first line is as wide as the page less
+// its margins.
+long long charactersLaidOutAtWidth(const QTextDocument& doc)
+{
+    const qreal lineWidth = doc.textWidth() - 2 * doc.documentMargin();
+    long long characters = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout && layout->lineCount() > 0 && layout->lineAt(0).width() == lineWidth) characters += block.length();
+    }
+    return characters;
+}
+
+// The most characters Qt lays out at the text area's width in one turn of
+// the event loop, turn by turn until the text area's own parts are done;
+// the turn that starts with `change` (a load or a resize) counts too.
+long long largestTurnOfLayout(vcl::TRichEdit& area, const std::function<void()>& change, int& turns)
+{
+    long long before = charactersLaidOutAtWidth(*area.document());
+    change();
+    long long largest = 0;
+    turns = 0;
+    for (;;) {
+        const long long now = charactersLaidOutAtWidth(*area.document());
+        largest = std::max(largest, now - before);
+        before = now;
+        if (!area.LayingOut()) break;
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    return largest;
+}
+
+// After a load and after a change of its width, the text area lays its text
+// out in parts of some 8,000 characters (at most a block of the builder, and the
+// little Qt lays out beyond), one per turn of the event loop, in place of
+// Qt's own steps that grow to 200,000 characters; once the parts are done
+// the whole text is laid out at the new width, as high as a text area made
+// at that width, and the scroll bar reaches as far.
+TEST(HelpTextResize, LaysTheTextOutInPartsOnePerTurn)
+{
+    const std::string line = ht::repeat("Die Werte des Helden werden neu berechnet. ", 1'000'000 / 43);
+    constexpr long long kBound = 2 * kld::rtf::kMaxBlockChars + 4096;
+
+    vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, 477, 450);
+    area.show();
+    int turns = 0;
+    const long long afterLoad = largestTurnOfLayout(area, [&] {
+        area.LoadFromBytes(line);
+        area.FinishLoading();
+    }, turns);
+    EXPECT_LE(afterLoad, kBound);
+    EXPECT_GE(turns, static_cast<int>(line.size() / kBound));
+    const long long characters = area.document()->characterCount();
+    EXPECT_EQ(charactersLaidOutAtWidth(*area.document()), characters);
+
+    for (const int width : {300, 477}) {
+        SCOPED_TRACE(width);
+        const long long largest = largestTurnOfLayout(area, [&] { area.resize(width, 450); }, turns);
+        EXPECT_LE(largest, kBound);
+        EXPECT_GE(turns, static_cast<int>(line.size() / kBound));
+        EXPECT_EQ(charactersLaidOutAtWidth(*area.document()), characters);
+
+        vcl::TRichEdit fresh(nullptr, "RichEdit1", 0, 0, width, 450);
+        fresh.show();
+        fresh.LoadFromBytes(line);
+        fresh.FinishLoading();
+        while (fresh.LayingOut()) QCoreApplication::processEvents();
+        ASSERT_EQ(fresh.document()->textWidth(), area.document()->textWidth());
+        EXPECT_EQ(area.verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum());
+        EXPECT_GT(area.verticalScrollBar()->maximum(), 1000);
+        EXPECT_EQ(area.document()->documentLayout()->documentSize(), fresh.document()->documentLayout()->documentSize());
+    }
+
+    // A load or a change of width before the parts are done starts them
+    // anew; a text area that goes meanwhile leaves nothing behind.
+    area.resize(350, 450);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(area.LayingOut());
+    area.LoadFromBytes("kurz");
+    while (area.LayingOut()) QCoreApplication::processEvents();
+    EXPECT_EQ(area.toPlainText(), "kurz");
+    auto* gone = new vcl::TRichEdit(nullptr, "RichEdit1", 0, 0, 477, 450);
+    gone->show();
+    gone->LoadFromBytes(line);
+    gone->FinishLoading();
+    ASSERT_TRUE(gone->LayingOut());
+    delete gone;
+    QCoreApplication::processEvents();
 }
 
 // A load that fails at any of its points (reading, making the builder, a
