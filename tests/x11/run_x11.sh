@@ -43,6 +43,15 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 set +e
+# libxkbcommon-x11 copies the keymap's names with strndup from buffers that are
+# not NUL-terminated, which strndup allows; AddressSanitizer's strict string
+# checks read such a string to its end and report a false overflow when the xcb
+# platform starts. So under the sanitizers, every program on this X server
+# runs without that one check; every other check stays on.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
+
 "$@"
 rc=$?
 set -e
