@@ -14,7 +14,15 @@
 //   pdf     one sheet to PDF: drawn in memory, through "Als PDF speichern..."
 //           with the atomic write, and the print preview's drawing
 //
-// Usage: kld_bench [--runs N] [start] [calc] [help] [pdf]   (all four by default)
+// With --against PROGRAM, "start" instead measures this build's start-up
+// against another build's kld_bench_program (an earlier release, say), the two
+// alternating, each in turn first: the medians of the first paint, the peak
+// memory and the processor time, and the medians of the paired ratios.
+// --platform NAME starts the programs on another Qt platform than offscreen,
+// e.g. "xcb" on the X server of tests/x11/run_x11.sh.
+//
+// Usage: kld_bench [--runs N] [--against PROGRAM] [--platform NAME] [start] [calc] [help] [pdf]
+//        (all four by default)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -92,6 +100,7 @@ struct ChildRun {
     double wallMs = 0;        // from the start of the process to its end
     double firstPaintMs = 0;  // from the start of the process to the first paint
     double maxRssMb = 0;      // peak resident memory
+    double cpuMs = 0;         // processor time, user and system
 };
 
 ChildRun runChild(const std::string& exe, const char* arg = nullptr)
@@ -137,6 +146,8 @@ ChildRun runChild(const std::string& exe, const char* arg = nullptr)
     ChildRun r;
     r.wallMs = static_cast<double>(t1 - t0) / 1e6;
     r.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    r.cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     const size_t at = text.find("first-paint-ns ");
     if (at == std::string::npos) throw std::runtime_error(exe + " reported no first paint");
     r.firstPaintMs = static_cast<double>(std::atoll(text.c_str() + at + 15)) / 1e6;
@@ -191,6 +202,44 @@ void benchStart(const fs::path& binDir, int runs)
     std::printf("    program %6.1f MB   bare window %6.1f MB   ratio %.2f  (goal <= 1.25: %s)\n", median(pRss),
                 median(bRss), rssRatio, verdict(rssRatio, 1.25));
     std::printf("    bare window with one line edit %6.1f MB   ratio %.2f\n", median(tRss), median(textRssRatios));
+}
+
+// This build's start-up against another build's, paired and alternating.
+void benchAgainst(const fs::path& binDir, const std::string& other, int runs)
+{
+    const std::string program = (binDir / "kld_bench_program").string();
+    for (int i = 0; i < 2; ++i) {
+        runChild(program);
+        runChild(other);
+    }
+    std::vector<double> pPaint, oPaint, pRss, oRss, pCpu, oCpu, paintRatios, rssRatios, cpuRatios;
+    for (int i = 0; i < runs; ++i) {
+        ChildRun p, o;
+        if (i % 2 == 0) {
+            p = runChild(program);
+            o = runChild(other);
+        } else {
+            o = runChild(other);
+            p = runChild(program);
+        }
+        pPaint.push_back(p.firstPaintMs);
+        oPaint.push_back(o.firstPaintMs);
+        pRss.push_back(p.maxRssMb);
+        oRss.push_back(o.maxRssMb);
+        pCpu.push_back(p.cpuMs);
+        oCpu.push_back(o.cpuMs);
+        paintRatios.push_back(p.firstPaintMs / o.firstPaintMs);
+        rssRatios.push_back(p.maxRssMb / o.maxRssMb);
+        cpuRatios.push_back(p.cpuMs / o.cpuMs);
+    }
+    std::printf("(a) start-up against %s, %d runs each, alternating; medians (ratio: median of the paired ratios)\n",
+                other.c_str(), runs);
+    std::printf("    first paint  this build %7.1f ms   other %7.1f ms   ratio %.3f  (goal <= 1.00: %s)\n",
+                median(pPaint), median(oPaint), median(paintRatios), verdict(median(paintRatios), 1.0));
+    std::printf("    peak memory  this build %7.1f MB   other %7.1f MB   ratio %.3f  (goal <= 1.00: %s)\n",
+                median(pRss), median(oRss), median(rssRatios), verdict(median(rssRatios), 1.0));
+    std::printf("    processor    this build %7.1f ms   other %7.1f ms   ratio %.3f\n", median(pCpu), median(oCpu),
+                median(cpuRatios));
 }
 
 // ------------------------------------------------------------- calculation
@@ -551,20 +600,27 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 int main(int argc, char** argv)
 {
     int runs = 15;
+    std::string against;
+    std::string platform = "offscreen";
     std::set<std::string> parts;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--against" && i + 1 < argc) {
+            against = fs::absolute(argv[++i]).string();
+        } else if (a == "--platform" && i + 1 < argc) {
+            platform = argv[++i];
         } else if (a == "start" || a == "calc" || a == "help" || a == "pdf") {
             parts.insert(a);
         } else {
-            std::fprintf(stderr, "usage: kld_bench [--runs N] [start] [calc] [help] [pdf]\n");
+            std::fprintf(stderr, "usage: kld_bench [--runs N] [--against PROGRAM] [--platform NAME] [start] [calc] "
+                                 "[help] [pdf]\n");
             return 2;
         }
     }
     if (parts.empty()) parts = {"start", "calc", "help", "pdf"};
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     qInstallMessageHandler(quietHandler);
 
     try {
@@ -587,8 +643,13 @@ int main(int argc, char** argv)
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         }
 
-        std::printf("Kld-Zurez benchmarks (Release build, offscreen platform)\n");
-        if (parts.count("start")) benchStart(binDir, runs);
+        std::printf("Kld-Zurez benchmarks (Release build, %s platform)\n", platform.c_str());
+        if (parts.count("start")) {
+            if (against.empty())
+                benchStart(binDir, runs);
+            else
+                benchAgainst(binDir, against, runs);
+        }
         if (parts.count("calc") || parts.count("help") || parts.count("pdf")) {
             QApplication qtApp(argc, argv);
             if (parts.count("calc")) benchCalc();

@@ -165,10 +165,20 @@ void nameFieldsAfterLabels(QWidget* client)
 void labelCaptionChanged(TLabel* label)
 {
     QWidget* parent = label ? label->parentWidget() : nullptr;
-    if (!parent) return;
+    // A label without a caption names no field.
+    if (!parent || label->text().isEmpty()) return;
+    // Only a field on the label's row, to its right, can be named by it (see
+    // labelOf); the full search runs for those alone, so that a window that
+    // sets the captions of many labels does not search its whole client area
+    // for each field and each caption.
+    const QRect lg = label->geometry();
+    const int middle = lg.center().y();
     for (QObject* o : parent->children()) {
         auto* edit = qobject_cast<TEdit*>(o);
-        if (edit && labelOf(edit) == label) edit->setAccessibleName(label->text());
+        if (!edit) continue;
+        const QRect g = edit->geometry();
+        if (lg.right() >= g.left() || middle < g.top() || middle > g.bottom()) continue;
+        if (labelOf(edit) == label) edit->setAccessibleName(label->text());
     }
 }
 

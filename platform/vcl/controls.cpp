@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -45,6 +47,69 @@ namespace {
 // its content rectangle.
 constexpr int kLineEditMargin = 2;
 
+// The widths of the texts measured for fitting, kept for the run. A window
+// sets the same texts many times while it is built ("0" in each of fifty
+// talent fields, then again with its widest number), and measuring a text lays
+// it out in full each time. Forgotten when the installed fonts change, and
+// anew when it has grown large (captions change with every calculation).
+class MeasuredWidths {
+public:
+    int width(const QFont& font, const QString& text, int textFlags)
+    {
+        const bool mnemonic = textFlags & Qt::TextShowMnemonic;
+        if (!mnemonic && text.isEmpty()) return 0;
+        watchFonts();
+        // The fonts are few (the window's own and its narrower ones), so they
+        // are told apart by comparing them, each with the widths measured in it.
+        auto byFont = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const Measured& m) {
+            return m.font == font && m.font.families() == font.families() &&
+                   m.font.hintingPreference() == font.hintingPreference();
+        });
+        if (byFont == m_fonts.end()) {
+            if (m_fonts.size() >= kMostFonts) m_fonts.clear();
+            byFont = m_fonts.insert(m_fonts.end(), Measured{font, {}});
+        }
+        QHash<QString, int>& widths = byFont->widths[textFlags];
+        const auto found = widths.constFind(text);
+        if (found != widths.cend()) return *found;
+        const QFontMetrics fm(font);
+        const int w = mnemonic ? fm.size(textFlags, text).width() : fm.horizontalAdvance(text);
+        if (widths.size() >= kMostTexts) widths.clear();
+        widths.insert(text, w);
+        return w;
+    }
+
+private:
+    static constexpr size_t kMostFonts = 64;
+    static constexpr qsizetype kMostTexts = 2048;
+
+    // The widths in one font, apart for each way of measuring (a button's
+    // caption with its access key shown, anything else as a single line).
+    struct Measured {
+        QFont font;
+        QHash<int, QHash<QString, int>> widths;
+    };
+
+    // What was measured under one application object holds for it alone.
+    void watchFonts()
+    {
+        if (m_watched == qGuiApp) return;
+        m_fonts.clear();
+        m_watched = qGuiApp;
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [this] { m_fonts.clear(); });
+    }
+
+    std::vector<Measured> m_fonts;
+    QPointer<QGuiApplication> m_watched;
+};
+
+MeasuredWidths& measuredWidths()
+{
+    static MeasuredWidths widths;
+    return widths;
+}
+
 // Gives an element the font in which all its texts fit its room: the window's
 // own where they fit in it, else the first narrower one that fits (see
 // narrowerFonts), else the one that leaves the least cut. The element's size
@@ -55,20 +120,16 @@ void fitFont(QWidget* w, const QStringList& texts, const QSize& room, int textFl
     if (room.width() <= 0) return; // an element the user never sees
     const QFont base = w->parentWidget() ? w->parentWidget()->font() : w->font();
     const auto overflow = [&](const QFont& f) {
-        const QFontMetrics fm(f);
-        int over = std::max(0, fm.height() - room.height());
-        for (const QString& t : texts) {
-            const int width = textFlags & Qt::TextShowMnemonic ? fm.size(textFlags, t).width() : fm.horizontalAdvance(t);
-            over = std::max(over, width - room.width());
-        }
+        int over = std::max(0, QFontMetrics(f).height() - room.height());
+        for (const QString& t : texts) over = std::max(over, measuredWidths().width(f, t, textFlags) - room.width());
         return over;
     };
-    if (overflow(base) == 0) {
+    int least = overflow(base);
+    if (least == 0) {
         if (w->testAttribute(Qt::WA_SetFont)) w->setFont(QFont());
         return;
     }
     QFont best = base;
-    int least = overflow(base);
     for (const QFont& f : narrowerFonts(base)) {
         const int over = overflow(f);
         if (over < least) {

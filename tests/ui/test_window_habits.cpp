@@ -217,5 +217,29 @@ TEST_F(WindowHabits, ScreenReaderReadsLabelAndContent)
     EXPECT_EQ(f1->insk->text(), QStringLiteral("7"));
 }
 
+// A label's new caption renames the field it names: the one on its row, to
+// its right, with no nearer label between. Fields on another row, to its left
+// or behind a nearer label keep their names, and an emptied caption names none.
+TEST(LabelNames, ANewCaptionRenamesOnlyTheFieldItNames)
+{
+    QWidget client;
+    auto* label = new vcl::TLabel(&client, "label", 100, 40, 40, 16, "Alt");
+    auto* beside = new vcl::TEdit(&client, "beside", 150, 38, 30, 21);
+    auto* below = new vcl::TEdit(&client, "below", 150, 62, 30, 21);
+    auto* above = new vcl::TEdit(&client, "above", 150, 17, 30, 21);
+    auto* left = new vcl::TEdit(&client, "left", 10, 38, 30, 21);
+    new vcl::TLabel(&client, "nearer", 190, 40, 30, 16, "Anders");
+    auto* behind = new vcl::TEdit(&client, "behind", 230, 38, 30, 21);
+    const std::vector<vcl::TEdit*> fields{beside, below, above, left, behind};
+    for (vcl::TEdit* e : fields) e->setAccessibleName(QStringLiteral("vorher"));
+
+    label->SetCaption("Neu");
+    for (vcl::TEdit* e : fields)
+        EXPECT_EQ(e->accessibleName(), e == beside ? QStringLiteral("Neu") : QStringLiteral("vorher"))
+            << e->objectName().toStdString();
+    label->SetCaption("");
+    EXPECT_EQ(beside->accessibleName(), QStringLiteral("Neu"));
+}
+
 } // namespace
 } // namespace kldtest
