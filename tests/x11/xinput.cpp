@@ -165,10 +165,14 @@ bool activateWindowId(const QString& id)
     return activateUntil(window, [window] { return xserver::activeWindow() == window; });
 }
 
+// Qt may make a window active on its own when another of its windows hides,
+// before the window manager has given it the keyboard: the window counts as
+// active only once the window manager names it too.
 bool activate(QWidget* window)
 {
     window = window->window();
-    return activateUntil(static_cast<std::uint32_t>(window->winId()), [window] { return window->isActiveWindow(); });
+    const auto id = static_cast<std::uint32_t>(window->winId());
+    return activateUntil(id, [window, id] { return window->isActiveWindow() && xserver::activeWindow() == id; });
 }
 
 QString windowIdByTitle(const QString& title, int milliseconds)
