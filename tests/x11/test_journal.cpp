@@ -136,6 +136,23 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // "Datei überschreiben?" of the first program, answered with its default
+    // button "&Ja" once the question has the keyboard.
+    ::testing::AssertionResult answerOverwriteQuestionYes(const QString& window) const
+    {
+        if (!waitFor(
+                [&] {
+                    const QString focused = inputFocusOnServer();
+                    return focused != window && windowsOf(0).contains(focused) &&
+                           run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), focused})
+                               .contains(QStringLiteral("Warnung"));
+                },
+                10000))
+            return ::testing::AssertionFailure() << "no overwrite question";
+        keyElsewhere(QStringLiteral("Return"));
+        return ::testing::AssertionSuccess();
+    }
+
     ::testing::AssertionResult chooseFirstLeftBehind() const
     {
         const size_t last = m_programs.size() - 1;
@@ -499,16 +516,7 @@ TEST_P(OwnSave, ReplacesTheFileWholeAndKeepsTheLink)
     ASSERT_TRUE(waitFor([&] { return windowsOf(0).size() >= 3; }, 10000)) << "no completion offered";
     keyElsewhere(QStringLiteral("Down"));
     keyElsewhere(QStringLiteral("Return"));
-    // "Datei überschreiben?": "&Ja" is the default button.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QString focused = inputFocusOnServer();
-            return focused != window && windowsOf(0).contains(focused) &&
-                   run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), focused}).contains(QStringLiteral("Warnung"));
-        },
-        10000))
-        << "no overwrite question";
-    keyElsewhere(QStringLiteral("Return"));
+    ASSERT_TRUE(answerOverwriteQuestionYes(window));
     // The save replaces the hero file and then the talent values file, each
     // by a rename from a temporary file: it is done once both have a new
     // inode and their new bytes and no temporary file is left. Waited for as
@@ -603,15 +611,7 @@ TEST_F(StickSave, TheTypedValueReachesTheHeroAndTheOldOneIsKept)
     keyElsewhere(QStringLiteral("ctrl+a"));
     typeElsewhere(hero);
     keyElsewhere(QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QString focused = inputFocusOnServer();
-            return focused != window && windowsOf(0).contains(focused) &&
-                   run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), focused}).contains(QStringLiteral("Warnung"));
-        },
-        10000))
-        << "no overwrite question";
-    keyElsewhere(QStringLiteral("Return")); // "&Ja"
+    ASSERT_TRUE(answerOverwriteQuestionYes(window));
     QByteArray expected = oldHero;
     expected[0] = 17;
     QByteArray now;
