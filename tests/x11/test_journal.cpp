@@ -347,18 +347,28 @@ TEST_F(Placement, EveryWindowLiesOnTheScreenAtDoubleScale)
     ASSERT_GE(work.size(), 4u);
     const QRect area(work[0], work[1], work[2], work[3]);
     for (const QString& id : windowsOf(0)) {
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-        const auto field = [&](const char* name) {
-            const qsizetype at = info.indexOf(QLatin1String(name));
-            return at < 0 ? -1 : numbers(info.mid(at + qsizetype(std::strlen(name)), 12)).at(0);
+        // The window with its frame, as the X server has it now.
+        const auto frameOf = [&] {
+            const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+            const auto field = [&](const char* name) {
+                const qsizetype at = info.indexOf(QLatin1String(name));
+                return at < 0 ? -1 : numbers(info.mid(at + qsizetype(std::strlen(name)), 12)).at(0);
+            };
+            std::vector<int> f =
+                numbers(run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
+            if (f.size() != 4u) f.assign(4, 0);
+            return QRect(field("Absolute upper-left X:") - f[0], field("Absolute upper-left Y:") - f[2],
+                         field("Width:") + f[0] + f[1], field("Height:") + f[2] + f[3]);
         };
-        const std::vector<int> f =
-            numbers(run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}));
-        ASSERT_EQ(f.size(), 4u) << id.toStdString();
-        const QRect frame(field("Absolute upper-left X:") - f[0], field("Absolute upper-left Y:") - f[2],
-                          field("Width:") + f[0] + f[1], field("Height:") + f[2] + f[3]);
+        ASSERT_TRUE(waitFor([&] { return !run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")})
+                                               .contains(QLatin1String("not found")); }, 10000))
+            << id.toStdString();
+        QRect frame = frameOf();
         const std::string what = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed().toStdString();
         if (frame.width() <= area.width() && frame.height() <= area.height()) {
+            // The program looks at the place again once the window manager has
+            // framed the window: waited for, as that may come a moment later.
+            waitFor([&] { frame = frameOf(); return area.contains(frame); }, 5000);
             EXPECT_TRUE(area.contains(frame)) << what << " at " << frame.x() << "," << frame.y() << " " << frame.width()
                                               << "x" << frame.height();
         } else {
