@@ -16,6 +16,7 @@
 //   jpegcut    a JPEG of 200 x 100 cut short after 80 % of its bytes
 //   longword   one word of 4 MB
 //   tabs       indents of 22 inches, then 250,000 tabs
+//   formats    200,000 letters, each in a format of its own (bold, then not)
 // Usage: kld_make_help_texts FOLDER
 #include <QGuiApplication>
 #include <cstdio>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     const std::string jpeg = ht::baselineJpeg(200, 100);
     put("jpegcut", ht::jpegPicture(jpeg.substr(0, jpeg.size() * 8 / 10), 3000));
     put("longword", std::string(std::size_t{4} << 20, 'x'));
+    put("formats", "{\\rtf1\\ansi " + ht::repeat("{\\b x}y", 100000) + "}");
     put("tabs", "{\\rtf1\\ansi\\li31680\\ri31680 " + ht::repeat("\\tab ", 250000) + "}");
     return 0;
 }

@@ -341,7 +341,7 @@ private:
     {
         const auto markSize = static_cast<qsizetype>(kFlatMark.size());
         const bool mark = m_flatOpen && m_markPending;
-        const bool newBlock = !m_flatOpen || m_blocks.room(perChar) < n + (mark ? markSize : 0);
+        const bool newBlock = !m_flatOpen || m_blocks.room(perChar) < n + (mark ? markSize + kPieceWork : 0);
         // The height is asked before a new block is made, so that the text
         // never ends in an empty one.
         if (!m_meter.within(static_cast<double>(n + markSize) * perChar + (newBlock ? lines.block() : 0),
@@ -357,7 +357,7 @@ private:
         m_markPending = false;
         insert(n);
         m_chars += n + (markNow ? markSize : 0);
-        m_blocks.added(n + (markNow ? markSize : 0), bound);
+        m_blocks.added(n + (markNow ? markSize : 0), bound, markNow ? 2 : 1);
         m_meter.add(bound);
         return true;
     }
@@ -402,7 +402,7 @@ private:
                 const qsizetype end = at < 0 ? text.size() : at;
                 while (from < end) {
                     if (stepFull(blockFull(perChar))) return pause(i, from, true);
-                    const qsizetype room = std::min(m_blocks.room(perChar) - kFlatMark.size(),
+                    const qsizetype room = std::min(m_blocks.room(perChar) - kFlatMark.size() - kPieceWork,
                                                     m_meter.room(perChar, kMaxFlatHeight));
                     // At least one whole character, never half a surrogate pair.
                     const qsizetype one = characterLength(text, from);

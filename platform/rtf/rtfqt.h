@@ -25,10 +25,13 @@ double screenDpi();
 // the cells the file gives it; the rows past this budget are shown as text,
 // one line per row with its cells separated by tabs.
 inline constexpr long long kMaxTableCells = 40'000;
-// Rows of one laid-out table. Qt's layout of a single table takes longer per
-// row the longer the table is, so a long table is laid out as consecutive
-// tables of at most this many rows, which look like one.
+// Rows and cells of one laid-out table. Qt's layout of a single table takes
+// longer per row the longer the table is, and Qt lays out a table whole each
+// time the text area's width changes, so a long table is laid out as
+// consecutive tables of at most this many rows and cells (and at least one
+// row), which look like one.
 inline constexpr int kMaxRowsPerTable = 100;
+inline constexpr int kMaxCellsPerTable = 128;
 // Picture pixels decoded, over the whole document (a picture's own width
 // times its height, as a decoder has to go through all of them). A picture
 // past this budget shows as an empty frame of its size.

@@ -41,15 +41,16 @@ void BlockMaker::moved()
 
 qsizetype BlockMaker::room(double perChar) const
 {
-    const qsizetype byChars = kMaxBlockChars - m_chars;
+    // The piece asked about counts too.
+    const qsizetype byChars = std::max<qsizetype>(0, kMaxBlockChars - m_chars - kPieceWork);
     if (perChar <= 0) return byChars;
     return std::min<qsizetype>(byChars, static_cast<qsizetype>((kMaxBlockHeight - m_bound) / perChar));
 }
 
-void BlockMaker::added(qsizetype chars, double bound)
+void BlockMaker::added(qsizetype chars, double bound, int pieces)
 {
     m_fresh = false;
-    m_chars += chars;
+    m_chars += chars + pieces * kPieceWork;
     m_bound += bound;
 }
 

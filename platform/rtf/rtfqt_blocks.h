@@ -15,6 +15,12 @@ namespace kld::rtf::detail {
 // kMaxLinesPerBlock lines in one block and while that block is less than half
 // full. Keeps count of what the cursor's block holds, so that no block takes
 // more than kMaxBlockChars characters or kMaxBlockHeight of height bound.
+// Each piece of text put in, and each picture, counts kPieceWork characters
+// more: Qt's layout shapes every run of one format on its own, and a run
+// costs it about as much as that many characters, so a block of many small
+// runs in turns of format holds fewer characters.
+inline constexpr qsizetype kPieceWork = 16;
+
 class BlockMaker {
 public:
     explicit BlockMaker(BuildCost& cost) : m_cost(cost) {}
@@ -34,7 +40,9 @@ public:
     // The cursor's block got nothing since it was made or entered.
     bool fresh() const { return m_fresh; }
 
-    void added(qsizetype chars, double bound);
+    // `chars` characters in `pieces` runs of one format each went into the
+    // cursor's block.
+    void added(qsizetype chars, double bound, int pieces = 1);
 
     // How many of the n characters of text from `from` on may go into the
     // cursor's block before a word in it grows longer than kMaxWordChars: a
@@ -53,7 +61,7 @@ private:
     qsizetype m_word = 0;  // letters at the end of the cursor's block since its last space
     int m_lines = 0;
     bool m_fresh = true;
-    qsizetype m_chars = 0;  // in the cursor's block
+    qsizetype m_chars = 0;  // in the cursor's block, with kPieceWork for each piece
     double m_bound = 0;     // of the cursor's block's lines
 };
 

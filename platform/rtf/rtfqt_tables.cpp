@@ -26,15 +26,27 @@ bool sameShape(const TableRow& a, const TableRow& b)
     return true;
 }
 
+// Whether a cell of the row has a border on any side.
+bool bordered(const TableRow& row)
+{
+    const auto drawn = [](const Border& b) { return b.width > 0 || b.hairline; };
+    return std::any_of(row.cells.begin(), row.cells.end(), [&](const CellDef& c) {
+        return drawn(c.top) || drawn(c.left) || drawn(c.bottom) || drawn(c.right);
+    });
+}
+
 // A table of `rows` rows shaped like `shape`: the cells the row defines, with
 // the column widths of its cell definitions. The cells get their formats when
-// their text is in (see FormatCache::cell).
-QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, double dpi)
+// their text is in (see FormatCache::cell). Borders of neighbouring cells are
+// drawn as one line, as a word processor draws them; in a table without
+// borders there is nothing to draw as one, and Qt lays out each cell in about
+// half the time without it.
+QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, bool withBorders, double dpi)
 {
     const int columns = std::max(1, shape.cellCount);
     QTextTableFormat format;
     format.setBorder(0);
-    format.setBorderCollapse(true);
+    format.setBorderCollapse(withBorders);
     format.setCellSpacing(0);
     format.setCellPadding(0);
     format.setMargin(0);
@@ -63,8 +75,10 @@ TableFiller::TableFiller(const Table& t, int index, double dpi, BuildCost& cost,
 {
     const auto& rows = t.rows;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (m_partStart.empty() || static_cast<int>(r) - m_partStart.back() >= kMaxRowsPerTable ||
-            !sameShape(rows[r], rows[static_cast<std::size_t>(m_partStart.back())]))
+        const auto start = m_partStart.empty() ? 0 : static_cast<std::size_t>(m_partStart.back());
+        const long long inPart = static_cast<long long>(r - start) + 1;
+        if (m_partStart.empty() || inPart > kMaxRowsPerTable ||
+            inPart * std::max(1, rows[start].cellCount) > kMaxCellsPerTable || !sameShape(rows[r], rows[start]))
             m_partStart.push_back(static_cast<int>(r));
     }
 }
@@ -188,7 +202,8 @@ void TableFiller::openPart(QTextCursor& cursor, bool& blockFree, int row, Format
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         m_blocks.made(1);
     }
-    m_table = insertTable(cursor, shape, rows, m_dpi);
+    const auto first = m_def.rows.begin() + row;
+    m_table = insertTable(cursor, shape, rows, std::any_of(first, first + rows, bordered), m_dpi);
     // A block for each cell, and one after the table.
     m_blocks.made(static_cast<long long>(rows) * columns + 1);
     m_rowsEntered = 0;
@@ -267,11 +282,14 @@ void TableFiller::enterLine(QTextCursor& cursor, bool& blockFree, const Paragrap
         m_cellHasText = false;
         ++m_cost.rowsAsText;
     }
+    // The tabs or the space are a piece of the line's block of their own.
     if (p.cell > m_lineCell) {
         cursor.insertText(QString(p.cell - m_lineCell, QChar('\t')), QTextCharFormat());
+        m_blocks.added(p.cell - m_lineCell, 0);
         m_lineCell = p.cell;
     } else if (m_cellHasText) {
         cursor.insertText(QStringLiteral(" "), QTextCharFormat());
+        m_blocks.added(1, 0);
     }
     m_cellHasText = true;
 }

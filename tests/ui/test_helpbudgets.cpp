@@ -198,7 +198,8 @@ std::string jpegUnreadable()
 
 const BudgetCase kCases[] = {
     // Honest texts.
-    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 3, 0, 0, {}},
+    // 25 rows of 5 cells to a laid-out table (kMaxCellsPerTable).
+    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 12, 0, 0, {}},
     {"WriterFixtureWithNestedTable", [] { return fixture("table.rtf"); }, 4, 1, 0, 0, {}},
     // One PNG and one JPEG of 12 x 6 pixels; the JPEG is baseline, one scan.
     {"WriterFixturePictures", [] { return fixture("media.rtf"); }, 0, 0, 0, 2 * 12 * 6, {}, 1},
@@ -305,6 +306,10 @@ const BudgetCase kCases[] = {
     // characters would have: their lines stay within the bound of it.
     {"EmptyParagraphsOfLargeCharacters", [] { return rtf("\\fs3276 " + ht::repeat("\\par ", 40000)); },
      0, 0, 0, 0, {}},
+    // A turn of format at every letter: the blocks hold fewer letters, as
+    // Qt's layout shapes each run on its own.
+    {"FormatAtEveryLetter", [] { return rtf(ht::repeat("{\\b x}y", 100000)); },
+     0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
     // Characters outside the Basic Multilingual Plane, each two UTF-16 units
     // (a surrogate pair), in one word of 10,000: never split, they come in
     // by steps like any other. At 200 point they pass the height budget and
@@ -363,6 +368,18 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     long long chars = 0;
     for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next()) {
         ASSERT_LE(block.length() - 1, kld::rtf::kMaxBlockChars);
+        // Each run of one format costs Qt's layout about as much as 16
+        // characters more (measured, not taken from the builder). A line separator the block budget put in may
+        // start a run of its own, and a row shown as text puts the tabs (at
+        // most one per cell) or the space before a cell's text after the
+        // last piece that fitted.
+        qsizetype runs = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
+        constexpr qsizetype kRunCost = 16;
+        constexpr qsizetype kSeparatorSlack = kRunCost + 63;
+        ASSERT_LE(block.length() - 1 + runs * kRunCost,
+                  kld::rtf::kMaxBlockChars + block.text().count(QChar::LineSeparator) * kRunCost + kSeparatorSlack)
+            << runs << " runs";
         // No character is split: each half of a surrogate pair stands
         // beside its other half.
         const QString text = block.text();
@@ -403,6 +420,8 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     for (const QTextTable* t : tables) {
         cells += static_cast<long long>(t->rows()) * t->columns();
         EXPECT_LE(t->rows(), kld::rtf::kMaxRowsPerTable);
+        // A row wider than the cell bound is a table of its own.
+        if (t->rows() > 1) EXPECT_LE(t->rows() * t->columns(), kld::rtf::kMaxCellsPerTable);
     }
     EXPECT_EQ(cells, b.cost.tableCells);
     EXPECT_EQ(static_cast<int>(tables.size()), b.cost.tables);
@@ -618,13 +637,14 @@ TEST(HelpTextBudget, DamagedJpegShowsWhatQtsReaderShows)
 }
 
 // A long table is laid out as consecutive tables of at most
-// kMaxRowsPerTable rows, which read as one: every row in order, nothing
-// between them, their column widths alike.
+// kMaxRowsPerTable rows and kMaxCellsPerTable cells (here 64 rows of two),
+// which read as one: every row in order, nothing between them, their column
+// widths alike.
 TEST(HelpTextBudget, LongTableReadsAsOne)
 {
     const Built b = build(ht::writerTable(250, 2));
     const std::vector<QTextTable*> tables = tablesOf(*b.doc);
-    ASSERT_EQ(tables.size(), 3u);
+    ASSERT_EQ(tables.size(), 4u);
     int row = 0;
     b.doc->setTextWidth(600);
     double bottom = -1;
@@ -762,7 +782,9 @@ long long charactersLaidOutAtWidth(const QTextDocument& doc)
 // The most characters Qt lays out at the text area's width in one turn of
 // the event loop, turn by turn until the text area's own parts are done;
 // the turn that starts with `change` (a load or a resize) counts too.
-long long largestTurnOfLayout(vcl::TRichEdit& area, const std::function<void()>& change, int& turns)
+// inChange: what was laid out within `change` itself.
+long long largestTurnOfLayout(vcl::TRichEdit& area, const std::function<void()>& change, int& turns,
+                              long long* inChange = nullptr)
 {
     long long before = charactersLaidOutAtWidth(*area.document());
     change();
@@ -770,6 +792,7 @@ long long largestTurnOfLayout(vcl::TRichEdit& area, const std::function<void()>&
     turns = 0;
     for (;;) {
         const long long now = charactersLaidOutAtWidth(*area.document());
+        if (turns == 0 && inChange) *inChange = now - before;
         largest = std::max(largest, now - before);
         before = now;
         if (!area.LayingOut()) break;
@@ -779,8 +802,8 @@ long long largestTurnOfLayout(vcl::TRichEdit& area, const std::function<void()>&
     return largest;
 }
 
-// After a load and after a change of its width, the text area lays its text
-// out in parts of some 8,000 characters (at most a block of the builder, and the
+// After a load and after a change of its width (in a turn after the resize),
+// the text area lays its text out in parts of some 8,000 characters (at most a block of the builder, and the
 // little Qt lays out beyond), one per turn of the event loop, in place of
 // Qt's own steps that grow to 200,000 characters; once the parts are done
 // the whole text is laid out at the new width, as high as a text area made
@@ -804,8 +827,13 @@ TEST(HelpTextResize, LaysTheTextOutInPartsOnePerTurn)
 
     for (const int width : {300, 477}) {
         SCOPED_TRACE(width);
-        const long long largest = largestTurnOfLayout(area, [&] { area.resize(width, 450); }, turns);
+        long long inResize = -1;
+        const long long largest = largestTurnOfLayout(area, [&] { area.resize(width, 450); }, turns, &inResize);
         EXPECT_LE(largest, kBound);
+        // The resize itself lays out nothing at the new width: the first
+        // part comes in a turn of its own.
+        EXPECT_EQ(inResize, 0);
+        EXPECT_EQ(area.document()->textWidth(), area.viewport()->width());
         EXPECT_GE(turns, static_cast<int>(line.size() / kBound));
         EXPECT_EQ(charactersLaidOutAtWidth(*area.document()), characters);
 
