@@ -273,6 +273,8 @@ void TRichEdit::ShowLoaded()
     // when it gets another; a document loaded before is this element's.
     QTextDocument* old = document();
     const bool loadedBefore = old && old->parent() == this;
+    // Qt lays out the new document at the text area's width as it shows it.
+    m_widthPending = false;
     ReleaseLayout();
     setDocument(load->doc.release());
     if (loadedBefore) delete old;
@@ -298,11 +300,18 @@ constexpr long long kCellWork = 256;
 
 void TRichEdit::resizeEvent(QResizeEvent* event)
 {
-    // Qt lays out at the new width at once only what the text area shows
-    // (from the top of the text down to its lower edge), and the rest in
-    // parts of its own; those are held back and the rest comes in parts here.
-    QTextEdit::resizeEvent(event);
-    if (event->oldSize().width() != event->size().width()) StartLayout();
+    // Qt lays out at the new width at once what the text area shows, and at
+    // least 2,000 pixels of text from its top, and the rest in parts of its
+    // own; those are held back and the rest comes in parts here. The first
+    // layout at the new width runs in a turn of the event loop of its own,
+    // apart from the resize and the painting that follows it; resizes that
+    // come before it (a window edge being dragged) make one layout.
+    if (event->oldSize().width() < 0 || event->oldSize().width() == event->size().width()) {
+        QTextEdit::resizeEvent(event);
+        return;
+    }
+    m_widthPending = true;
+    m_layoutTimer.start(0, this);
 }
 
 void TRichEdit::StartLayout()
@@ -320,6 +329,13 @@ void TRichEdit::StartLayout()
 
 void TRichEdit::LayOutPart()
 {
+    if (m_widthPending) {
+        m_widthPending = false;
+        QResizeEvent resized(size(), QSize(-1, -1));
+        QTextEdit::resizeEvent(&resized);
+        StartLayout();
+        return;
+    }
     QTextDocument* doc = document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     if (layout != m_heldLayout) {

@@ -113,6 +113,9 @@ private:
     HoldTimers m_holdTimers;
     QPointer<QAbstractTextDocumentLayout> m_heldLayout;  // the layout whose timer is held
     int m_layoutFrom = 0;  // the position in the text on show up to which it is laid out anew
+    // The width changed and the text is laid out at the new one in the next
+    // turn (see resizeEvent).
+    bool m_widthPending = false;
     qreal m_reportedBottom = 0;  // the height laid out that the scroll bars were last given
     QCursor m_cursorBefore;  // the text area's pointer before the load showed it busy
     bool m_busy = false;     // the busy pointer is on show
