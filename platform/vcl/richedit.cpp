@@ -287,13 +287,16 @@ void TRichEdit::ShowLoaded()
 namespace {
 
 // The work of one part of laying out the text on show: characters, 16 for a
-// block, and 256 for a table cell, for what Qt spends on each (a cell costs
+// block and 16 for each run of one format in it (Qt shapes each run on its
+// own), and 256 for a table cell, for what Qt spends on each (a cell costs
 // Qt about as much as 200 characters of text), a quarter of what a step of
 // building the text does (kld::rtf::kStepWork). Qt itself lays out at least
-// some 2,000 characters past the last one asked for, which bounds how small
-// a part of a text of many small cells or paragraphs can be.
+// 2,000 pixels and 1,000 characters past where it stood, and a table whole,
+// which bounds how small a part of a long table, of thousands of empty
+// cells or of a format at every letter can be.
 constexpr long long kLayoutPartWork = kld::rtf::kStepWork / 4;
 constexpr long long kBlockWork = 16;
+constexpr long long kRunWork = 16;
 constexpr long long kCellWork = 256;
 
 } // namespace
@@ -349,6 +352,7 @@ void TRichEdit::LayOutPart()
     long long work = 0;
     while (block.isValid() && work < kLayoutPartWork) {
         work += block.length() + (doc->frameAt(block.position()) == doc->rootFrame() ? kBlockWork : kCellWork);
+        for (QTextBlock::iterator run = block.begin(); !run.atEnd() && work < kLayoutPartWork; ++run) work += kRunWork;
         last = block;
         block = block.next();
     }
