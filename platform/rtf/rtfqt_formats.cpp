@@ -180,6 +180,11 @@ QTextFrameFormat::BorderStyle borderStyle(const Border& b)
 
 } // namespace
 
+QColor borderColor(const Border& b)
+{
+    return b.color ? toColor(*b.color) : QColor(Qt::black);
+}
+
 double borderWidth(const Border& b, double dpi)
 {
     if (b.width <= 0) return 0;
@@ -217,7 +222,7 @@ QTextTableCellFormat cellFormat(const CellKey& key, double dpi)
     if (bottom != 0) f.setBottomPadding(bottom);
     if (!key.def) return f;
     const CellDef& c = *key.def;
-    const auto brush = [](const Border& b) { return QBrush(b.color ? toColor(*b.color) : QColor(Qt::black)); };
+    const auto brush = [](const Border& b) { return QBrush(borderColor(b)); };
     // Each side as the file gives it: width, style and colour.
     using Width = void (QTextTableCellFormat::*)(qreal);
     using Style = void (QTextTableCellFormat::*)(QTextFrameFormat::BorderStyle);
@@ -229,14 +234,18 @@ QTextTableCellFormat cellFormat(const CellKey& key, double dpi)
             (f.*color)(brush(b));
         }
     };
-    side(c.top, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle,
-         &QTextTableCellFormat::setTopBorderBrush);
-    side(c.left, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle,
-         &QTextTableCellFormat::setLeftBorderBrush);
-    side(c.bottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle,
-         &QTextTableCellFormat::setBottomBorderBrush);
-    side(c.right, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle,
-         &QTextTableCellFormat::setRightBorderBrush);
+    // In a table that draws its borders as one grid (see insertTable), a
+    // cell's own borders would be drawn again inside it.
+    if (!key.grid) {
+        side(c.top, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle,
+             &QTextTableCellFormat::setTopBorderBrush);
+        side(c.left, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle,
+             &QTextTableCellFormat::setLeftBorderBrush);
+        side(c.bottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle,
+             &QTextTableCellFormat::setBottomBorderBrush);
+        side(c.right, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle,
+             &QTextTableCellFormat::setRightBorderBrush);
+    }
     switch (c.verticalAlignment) {
     case VerticalAlignment::Top: break;
     case VerticalAlignment::Center: f.setVerticalAlignment(QTextCharFormat::AlignMiddle); break;

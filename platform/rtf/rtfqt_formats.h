@@ -1,6 +1,7 @@
 #pragma once
 // The Qt formats of a help text: block, character and table cell formats made
 // from what the reader read, each distinct one built once (FormatCache).
+#include <QColor>
 #include <QString>
 #include <QTextFormat>
 #include <QTextTableCellFormat>
@@ -25,6 +26,9 @@ Qt::Alignment toAlignment(Alignment a);
 double lineMultiple(const Paragraph& p);
 
 double borderWidth(const Border& b, double dpi);
+
+// The colour a border is drawn in: its own, or black.
+QColor borderColor(const Border& b);
 
 inline std::size_t combine(std::size_t seed, std::size_t v)
 {
@@ -83,12 +87,14 @@ struct CharKeyHash {
 };
 
 // Everything a table cell's format is made of: its definition (none when the
-// row defines fewer cells), the row's gap, and the space after the cell's
-// last paragraph, which goes into the bottom padding.
+// row defines fewer cells), the row's gap, the space after the cell's last
+// paragraph, which goes into the bottom padding, and whether the table draws
+// the cells' borders itself as one grid (then the cell has none of its own).
 struct CellKey {
     std::optional<CellDef> def;
     int gap = 0;
     double spaceAfter = 0;
+    bool grid = false;
     bool operator==(const CellKey&) const = default;
 };
 
@@ -96,6 +102,7 @@ struct CellKeyHash {
     std::size_t operator()(const CellKey& k) const
     {
         std::size_t h = combine(static_cast<std::size_t>(static_cast<unsigned>(k.gap)), std::hash<double>{}(k.spaceAfter));
+        h = combine(h, static_cast<std::size_t>(k.grid));
         if (!k.def) return h;
         const CellDef& c = *k.def;
         for (const Border* b : {&c.top, &c.left, &c.bottom, &c.right}) h = combine(h, hashBorder(*b));

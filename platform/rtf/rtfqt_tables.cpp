@@ -10,6 +10,8 @@
 #include <QTextTableCell>
 #include <QTextTableFormat>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace kld::rtf::detail {
 
@@ -35,36 +37,78 @@ bool bordered(const TableRow& row)
     });
 }
 
+// The one border every side of every cell of the rows has, when they all
+// have the same: a single line of one width and colour, the rows defining
+// each of their cells. Word processors save most tables so.
+std::optional<Border> sameBorderEverywhere(const TableRow* first, const TableRow* end, int columns)
+{
+    if (first == end || first->cells.empty()) return std::nullopt;
+    const Border b = first->cells.front().top;
+    if ((b.width <= 0 && !b.hairline) || b.doubled) return std::nullopt;
+    for (const TableRow* row = first; row != end; ++row) {
+        if (row->cells.size() != static_cast<std::size_t>(columns)) return std::nullopt;
+        for (const CellDef& c : row->cells)
+            if (c.top != b || c.left != b || c.bottom != b || c.right != b) return std::nullopt;
+    }
+    return b;
+}
+
 // A table of `rows` rows shaped like `shape`: the cells the row defines, with
 // the column widths of its cell definitions. The cells get their formats when
-// their text is in (see FormatCache::cell). Borders of neighbouring cells are
-// drawn as one line, as a word processor draws them; in a table without
-// borders there is nothing to draw as one, and Qt lays out each cell in about
-// half the time without it.
-QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, bool withBorders, double dpi)
+// their text is in (see FormatCache::cell).
+//
+// Borders of neighbouring cells are drawn as one line, as a word processor
+// draws them. Where every side of every cell has the same line (`grid`), the
+// table draws it: each cell gets a border of that width, and the cells
+// overlap by it, so that neighbouring borders fall on one line; each column
+// is narrower by the line, so that the columns stand where the file puts
+// them. Otherwise Qt draws the borders of the cells collapsed into one, which
+// costs it about three times as much per cell. A table without borders draws
+// none, and needs no collapsing.
+//
+// A table whose columns all have their widths is given the width they make
+// up: given the page's width, Qt measures all its cells, finds the table
+// wider than the page, and measures them all once more.
+QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, bool withBorders,
+                        const std::optional<Border>& grid, double dpi)
 {
     const int columns = std::max(1, shape.cellCount);
+    const double line = grid ? std::max(1.0, std::round(borderWidth(*grid, dpi))) : 0.0;
     QTextTableFormat format;
-    format.setBorder(0);
-    format.setBorderCollapse(withBorders);
-    format.setCellSpacing(0);
+    format.setBorder(line);
+    format.setBorderCollapse(withBorders && !grid);
+    format.setCellSpacing(-line);
     format.setCellPadding(0);
     format.setMargin(0);
+    if (grid) {
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(borderColor(*grid));
+    }
     format.setAlignment(toAlignment(shape.alignment));
-    if (shape.leftEdge > 0 && shape.alignment == Alignment::Left)
-        format.setLeftMargin(twipsToPixels(shape.leftEdge, dpi));
+    double margin = 0;
+    if (shape.leftEdge > 0 && shape.alignment == Alignment::Left) {
+        margin = twipsToPixels(shape.leftEdge, dpi);
+        format.setLeftMargin(margin);
+    }
     QList<QTextLength> widths;
+    bool allFixed = true;
+    double total = margin + 2 * line;
     int left = shape.leftEdge;
     for (int c = 0; c < columns; ++c) {
         if (static_cast<std::size_t>(c) < shape.cells.size() && shape.cells[static_cast<std::size_t>(c)].rightEdge > left) {
             const int right = shape.cells[static_cast<std::size_t>(c)].rightEdge;
-            widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(right - left, dpi)));
+            const double width = std::max(1.0, twipsToPixels(right - left, dpi) - line);
+            widths.append(QTextLength(QTextLength::FixedLength, width));
+            total += width + line;
             left = right;
         } else {
             widths.append(QTextLength(QTextLength::VariableLength, 0));
+            allFixed = false;
         }
     }
     format.setColumnWidthConstraints(widths);
+    // Qt rounds each column to whole pixels: a pixel each to spare.
+    if (allFixed) format.setWidth(QTextLength(QTextLength::FixedLength, total + columns + 1));
     return cursor.insertTable(rows, columns, format);
 }
 
@@ -203,7 +247,9 @@ void TableFiller::openPart(QTextCursor& cursor, bool& blockFree, int row, Format
         m_blocks.made(1);
     }
     const auto first = m_def.rows.begin() + row;
-    m_table = insertTable(cursor, shape, rows, std::any_of(first, first + rows, bordered), m_dpi);
+    const TableRow* begin = &*first;
+    m_grid = sameBorderEverywhere(begin, begin + rows, columns);
+    m_table = insertTable(cursor, shape, rows, std::any_of(first, first + rows, bordered), m_grid, m_dpi);
     // A block for each cell, and one after the table.
     m_blocks.made(static_cast<long long>(rows) * columns + 1);
     m_rowsEntered = 0;
@@ -261,6 +307,7 @@ void TableFiller::closePart(QTextCursor& cursor, bool& blockFree, FormatCache& f
             // inside the cell, where Qt's layout drops it: it becomes part
             // of the cell's padding.
             key.spaceAfter = std::max(0.0, m_cells[static_cast<std::size_t>(r * columns + c)].spaceAfter);
+            key.grid = m_grid.has_value();
             m_table->cellAt(r, c).setFormat(formats.cell(key));
         }
     }

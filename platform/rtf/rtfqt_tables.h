@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextFormat>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "platform/rtf/rtfqt.h"
@@ -94,6 +95,7 @@ private:
     std::vector<int> m_partStart;  // first row of each run of rows of one shape
     // The laid-out part being filled: the rows m_partBegin to m_partEnd.
     QTextTable* m_table = nullptr;
+    std::optional<Border> m_grid;  // the one border of all its cells, drawn by the table
     int m_partBegin = 0;
     int m_partEnd = 0;
     int m_rowsEntered = 0;  // rows of the part that got text, from its first on

@@ -327,6 +327,94 @@ TEST(RichTextTable, ParagraphsLandInTheirCellsAndCellsKeepTheirOwnFormats)
     EXPECT_EQ(QTextCursor(after).currentTable(), nullptr);
 }
 
+// The runs of dark pixels along a line of the picture: where each starts and
+// how many pixels it is thick.
+struct DarkRun {
+    int at, thick;
+};
+std::vector<DarkRun> darkRuns(const QImage& shot, QPoint from, QPoint step, int count)
+{
+    std::vector<DarkRun> runs;
+    QPoint p = from;
+    for (int i = 0; i < count; ++i, p += step) {
+        const bool dark = shot.valid(p) && qGray(shot.pixel(p)) < 128;
+        if (dark && (runs.empty() || runs.back().at + runs.back().thick != i))
+            runs.push_back({i, 1});
+        else if (dark)
+            ++runs.back().thick;
+    }
+    return runs;
+}
+
+// What the text area shows of a help text, once it is laid out.
+QImage shown(const std::string& rtf, int width, int height)
+{
+    vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, width, height);
+    area.show();
+    area.LoadFromBytes(rtf);
+    while (area.Loading() || area.LayingOut()) QApplication::processEvents();
+    return area.viewport()->grab().toImage();
+}
+
+// A table whose cells all have the same single border, as word processors
+// save most tables, shows one line of that width between neighbouring cells
+// and around the table, at the column edges the file gives; as do tables
+// whose cells have borders of their own, on some sides only.
+struct GridRow {
+    const char* name;
+    const char* cellBorders;  // of each cell, before its \cellx
+    std::vector<int> columnLines;  // pixels from the first vertical line
+    int rowLines;
+};
+class RichTextGrid : public testing::TestWithParam<GridRow> {};
+const GridRow kGridRows[] = {
+    {"SameBorderEverywhere", R"(\clbrdrt\brdrs\brdrw15\clbrdrl\brdrs\brdrw15\clbrdrb\brdrs\brdrw15\clbrdrr\brdrs\brdrw15)",
+     {0, 200, 400, 600}, 4},
+    {"HairlinesEverywhere", R"(\clbrdrt\brdrhair\clbrdrl\brdrhair\clbrdrb\brdrhair\clbrdrr\brdrhair)",
+     {0, 200, 400, 600}, 4},
+    {"OnlyLeftAndTop", R"(\clbrdrt\brdrs\brdrw15\clbrdrl\brdrs\brdrw15)", {0, 200, 400}, 3},
+};
+
+TEST_P(RichTextGrid, OneLineBetweenNeighbouringCells)
+{
+    const GridRow& row = GetParam();
+    std::string rtf = R"({\rtf1\ansi )";
+    for (int r = 0; r < 3; ++r) {
+        rtf += R"(\trowd\trgaph108)";
+        for (int c = 1; c <= 3; ++c) rtf += row.cellBorders + std::string(R"(\cellx)") + std::to_string(c * 3000);
+        rtf += R"(\pard\intbl a\cell b\cell c\cell\row)";
+    }
+    rtf += R"(\pard danach\par})";
+    const QImage shot = shown(rtf, 700, 300);
+    if (qEnvironmentVariableIsSet("KLD_DUMP")) shot.save(QString("/tmp/grid_%1.png").arg(row.name));
+
+    // Down the middle of the first column, right of its letter: the lines
+    // between the rows, each one pixel thick.
+    const std::vector<DarkRun> across = darkRuns(shot, {100, 0}, {0, 1}, shot.height());
+    ASSERT_EQ(static_cast<int>(across.size()), row.rowLines);
+    for (const DarkRun& run : across) EXPECT_EQ(run.thick, 1) << "at y " << run.at;
+
+    // Along the middle of the second row: the lines between the columns,
+    // one pixel thick each, every 3,000 twips (200 pixels) from the table's
+    // left edge; the letters lie 7 pixels (108 twips) right of them.
+    const int y = (across[1].at + across[2].at) / 2;
+    const std::vector<DarkRun> down = darkRuns(shot, {0, y}, {1, 0}, shot.width());
+    ASSERT_FALSE(down.empty());
+    std::vector<DarkRun> lines;
+    for (const DarkRun& run : down) {
+        const int off = (run.at - down.front().at + 1) % 200;
+        if (off <= 2) lines.push_back(run);
+    }
+    ASSERT_EQ(lines.size(), row.columnLines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(lines[i].at - lines.front().at, row.columnLines[i], 1) << "line " << i;
+        EXPECT_EQ(lines[i].thick, 1) << "line " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Borders, RichTextGrid, testing::ValuesIn(kGridRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // Pictures.
 
