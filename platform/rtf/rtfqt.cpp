@@ -10,6 +10,7 @@
 #include <QTextFormat>
 #include <QTextOption>
 #include <algorithm>
+#include <span>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -163,8 +164,10 @@ private:
             m_table.reset();
         }
         if (inTable && !m_table)
-            m_table = std::make_unique<TableFiller>(m_d.tables[static_cast<std::size_t>(p.table)], p.table, m_dpi, m_cost,
-                                                    m_blocks, m_meter);
+            m_table = std::make_unique<TableFiller>(
+                m_d.tables[static_cast<std::size_t>(p.table)], p.table,
+                std::span<const Paragraph>(m_d.paragraphs).subspan(static_cast<std::size_t>(&p - m_d.paragraphs.data())),
+                m_dpi, m_cost, m_blocks, m_meter);
         const LineBound lines(p, m_dpi, false, m_emptyLine);
         const double entering = lines.block() + (m_table ? m_table->entering(p) : 0);
         if (m_meter.mustWait(entering, kMaxHeight)) {
@@ -278,6 +281,7 @@ private:
                     break;
                 case PictureShown::Nothing: continue;
                 }
+                m_blocks.otherRun();
                 m_blocks.added(1, bound);
                 addBound(bound);
                 ++m_chars;
@@ -311,7 +315,7 @@ private:
                     return flatParagraph(p, i, from);
                 }
                 if (makeRoom(n)) continue;
-                m_cursor.insertText(text.mid(from, n), m_formats.chars(r.format));
+                m_cursor.insertText(text.mid(from, n), m_blocks.runFormat(m_formats.chars(r.format)));
                 m_blocks.addedText(text, from, n, bound);
                 addBound(bound);
                 m_chars += n;
@@ -352,6 +356,7 @@ private:
         const double bound = static_cast<double>(n + (markNow ? markSize : 0)) * perChar;
         if (markNow) {
             m_cursor.insertText(kFlatMark, QTextCharFormat());
+            m_blocks.otherRun();
             m_blocks.endsWith(kFlatMark, 0, markSize);
         }
         m_markPending = false;
@@ -390,6 +395,7 @@ private:
                     m_pictures.add(picture, true, key);
                     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter),
                                         pictureFrame(m_formats.chars(r.format, true), key));
+                    m_blocks.otherRun();
                 });
                 if (!put) return cut();
                 continue;
@@ -411,7 +417,7 @@ private:
                         flatBlock(p, lines);
                     n = std::max(one, wholeCharacters(text, from, m_blocks.wordFit(text, from, n)));
                     if (!flatPiece(p, lines, n, perChar,
-                                   [&](qsizetype k) { m_cursor.insertText(text.mid(from, k), format); }))
+                                   [&](qsizetype k) { m_cursor.insertText(text.mid(from, k), m_blocks.runFormat(format)); }))
                         return cut();
                     m_blocks.endsWith(text, from, n);
                     from += n;

@@ -109,6 +109,7 @@ struct BuildCost {
     long long tableCells = 0;     // cells of laid-out tables
     int tables = 0;               // laid-out tables (a long table counts once per part)
     int rowsAsText = 0;           // table rows shown as text lines past the cell budget
+    long long blankRows = 0;      // table rows that show nothing, shown as empty lines
     long long decodedPixels = 0;  // picture pixels decoded
     long long keptPixels = 0;     // pixels of the pictures the document holds
     int pictureFrames = 0;        // pictures shown as an empty frame past a budget
@@ -116,6 +117,7 @@ struct BuildCost {
     int picturesStopped = 0;      // JPEG pictures stopped by the scan or memory budget (also frames)
     long long blocks = 0;         // text blocks made
     long long joinedLines = 0;    // paragraphs and rows put into the block before, past the block budget
+    long long runsInFormatBefore = 0;  // runs of text shown in the format of the run before, past the run budget
     double height = 0;            // the height Qt's layout gave at the last measurement, pixels (0: none)
     double heightBound = 0;       // the most height what the document holds can take, pixels
     int measurements = 0;         // times the height was taken from Qt's layout while building

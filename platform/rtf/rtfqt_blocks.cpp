@@ -37,6 +37,9 @@ void BlockMaker::moved()
     m_chars = 0;
     m_bound = 0;
     m_word = 0;
+    m_letters = 0;
+    m_runs = 0;
+    m_format = nullptr;
 }
 
 qsizetype BlockMaker::room(double perChar) const
@@ -52,6 +55,26 @@ void BlockMaker::added(qsizetype chars, double bound, int pieces)
     m_fresh = false;
     m_chars += chars + pieces * kPieceWork;
     m_bound += bound;
+    m_letters += chars;
+}
+
+const QTextCharFormat& BlockMaker::runFormat(const QTextCharFormat& own)
+{
+    // The formats come from one cache, so that one format is one address.
+    if (m_format == &own) return own;
+    if (m_format && m_runs >= kFreeRuns + m_letters / kLettersPerRun) {
+        ++m_cost.runsInFormatBefore;
+        return *m_format;
+    }
+    ++m_runs;
+    m_format = &own;
+    return own;
+}
+
+void BlockMaker::otherRun()
+{
+    ++m_runs;
+    m_format = nullptr;
 }
 
 qsizetype BlockMaker::wordFit(const QString& text, qsizetype from, qsizetype n) const

@@ -21,6 +21,17 @@ namespace kld::rtf::detail {
 // runs in turns of format holds fewer characters.
 inline constexpr qsizetype kPieceWork = 16;
 
+// A block takes a run of a format of its own for every kLettersPerRun
+// characters in it, and kFreeRuns more; past that, text goes on in the
+// format of the run before it in the block. Qt's layout goes on by at least
+// 2,000 pixels of height at a time, and a text that turns its format at
+// every letter packs some 8,000 runs into them; held to one run for 8
+// letters, a text of any formats costs Qt at most about three times the
+// same letters in one format, and no paragraph a writer formats by hand
+// comes near the budget.
+inline constexpr int kFreeRuns = 64;
+inline constexpr int kLettersPerRun = 8;
+
 class BlockMaker {
 public:
     explicit BlockMaker(BuildCost& cost) : m_cost(cost) {}
@@ -44,6 +55,16 @@ public:
     // cursor's block.
     void added(qsizetype chars, double bound, int pieces = 1);
 
+    // The format a run of text in `own` goes into the cursor's block in: its
+    // own while the block takes a run more (see kFreeRuns), else that of the
+    // run before it. `own` must stay put while the block is filled.
+    const QTextCharFormat& runFormat(const QTextCharFormat& own);
+
+    // A run went into the cursor's block that runFormat did not give a
+    // format (a picture, a mark, a tab): it counts, and the next run's format
+    // is its own.
+    void otherRun();
+
     // How many of the n characters of text from `from` on may go into the
     // cursor's block before a word in it grows longer than kMaxWordChars: a
     // long word costs Qt's line breaking a pass over the rest of it for each
@@ -63,6 +84,9 @@ private:
     bool m_fresh = true;
     qsizetype m_chars = 0;  // in the cursor's block, with kPieceWork for each piece
     double m_bound = 0;     // of the cursor's block's lines
+    qsizetype m_letters = 0;  // characters in the cursor's block
+    qsizetype m_runs = 0;     // runs of a format of their own in it
+    const QTextCharFormat* m_format = nullptr;  // of its last run, when runFormat gave it
 };
 
 // The next paragraph's block: the cursor's own while it is still empty

@@ -11,6 +11,7 @@
 #include <QTextTableFormat>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace kld::rtf::detail {
@@ -108,29 +109,60 @@ QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, bo
     }
     format.setColumnWidthConstraints(widths);
     // Qt rounds each column to whole pixels: a pixel each to spare.
-    if (allFixed) format.setWidth(QTextLength(QTextLength::FixedLength, total + columns + 1));
+    if (allFixed && !getenv("XNOW")) format.setWidth(QTextLength(QTextLength::FixedLength, total + columns + 1));
     return cursor.insertTable(rows, columns, format);
 }
 
 } // namespace
 
-TableFiller::TableFiller(const Table& t, int index, double dpi, BuildCost& cost, BlockMaker& blocks, HeightMeter& meter)
+TableFiller::TableFiller(const Table& t, int index, std::span<const Paragraph> paragraphs, double dpi, BuildCost& cost,
+                         BlockMaker& blocks, HeightMeter& meter)
     : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost), m_blocks(blocks), m_meter(meter)
 {
     const auto& rows = t.rows;
+    // Rows that draw nothing of their own, unless a paragraph puts something
+    // in. A table's paragraphs come one after the other.
+    m_blank.assign(rows.size(), false);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        m_blank[r] = !bordered(rows[r]) && std::none_of(rows[r].cells.begin(), rows[r].cells.end(), [](const CellDef& c) {
+            return c.background || c.paddingTop > 0 || c.paddingBottom > 0;
+        });
+    for (const Paragraph& p : paragraphs) {
+        if (p.table != index) break;
+        if (!p.runs.empty()) m_blank[static_cast<std::size_t>(rowOf(p))] = false;
+    }
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto start = m_partStart.empty() ? 0 : static_cast<std::size_t>(m_partStart.back());
         const long long inPart = static_cast<long long>(r - start) + 1;
-        if (m_partStart.empty() || inPart > kMaxRowsPerTable ||
+        if (m_partStart.empty() || m_blank[r] != m_blank[start] || inPart > kMaxRowsPerTable ||
             inPart * std::max(1, rows[start].cellCount) > kMaxCellsPerTable || !sameShape(rows[r], rows[start]))
             m_partStart.push_back(static_cast<int>(r));
     }
+}
+
+void TableFiller::enterBlank(QTextCursor& cursor, bool& blockFree, int row, const QTextBlockFormat& block,
+                             FormatCache& formats)
+{
+    finish(cursor, blockFree, formats, true);
+    if (row == m_lineRow) return;
+    // The empty block after a table would take no height: the line is a
+    // block of its own after it.
+    if (m_afterTable) blockFree = false;
+    m_afterTable = false;
+    startBlock(cursor, blockFree, m_blocks, block);
+    m_lineRow = row;
+    ++m_cost.blankRows;
 }
 
 void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p, const QTextBlockFormat& block,
                         FormatCache& formats)
 {
     const int row = rowOf(p);
+    if (!m_asText && m_blank[static_cast<std::size_t>(row)]) {
+        enterBlank(cursor, blockFree, row, block, formats);
+        return;
+    }
+    m_afterTable = false;
     // A part that holds much text ends at a row, so that laying it out
     // again, as each measurement of the height does while it is open,
     // stays cheap; the next part takes the rows from there.
@@ -213,7 +245,7 @@ void TableFiller::spill(QTextCursor& cursor, bool& blockFree, FormatCache& forma
 double TableFiller::entering(const Paragraph& p) const
 {
     const int row = rowOf(p);
-    if (m_asText) return 0;
+    if (m_asText || m_blank[static_cast<std::size_t>(row)]) return 0;
     if (!m_table || row >= m_partEnd) return padding(row, 1);
     const int next = m_partBegin + m_rowsEntered;
     return row >= next ? padding(next, row + 1 - next) : 0;
@@ -316,6 +348,7 @@ void TableFiller::closePart(QTextCursor& cursor, bool& blockFree, FormatCache& f
     cursor.movePosition(QTextCursor::NextBlock);
     m_blocks.moved();
     blockFree = true;
+    m_afterTable = true;
     m_table = nullptr;
 }
 
@@ -332,10 +365,12 @@ void TableFiller::enterLine(QTextCursor& cursor, bool& blockFree, const Paragrap
     // The tabs or the space are a piece of the line's block of their own.
     if (p.cell > m_lineCell) {
         cursor.insertText(QString(p.cell - m_lineCell, QChar('\t')), QTextCharFormat());
+        m_blocks.otherRun();
         m_blocks.added(p.cell - m_lineCell, 0);
         m_lineCell = p.cell;
     } else if (m_cellHasText) {
         cursor.insertText(QStringLiteral(" "), QTextCharFormat());
+        m_blocks.otherRun();
         m_blocks.added(1, 0);
     }
     m_cellHasText = true;

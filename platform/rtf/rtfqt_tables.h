@@ -6,6 +6,7 @@
 #include <QTextFormat>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/rtf/rtfqt.h"
@@ -21,10 +22,15 @@ namespace kld::rtf::detail {
 // A table being filled, paragraph by paragraph in the order of the file.
 // Its rows are laid out as consecutive tables of rows of the same shape, each
 // row with the cells the file gives it. Past the document's cell budget the
-// rows become lines of text.
+// rows become lines of text. A row that shows nothing (no text, no picture,
+// no border, no background and no padding above or below) is an empty line
+// between the parts: the same blank space, where an empty cell would cost
+// Qt's layout some twenty times as much.
 class TableFiller {
 public:
-    TableFiller(const Table& t, int index, double dpi, BuildCost& cost, BlockMaker& blocks, HeightMeter& meter);
+    // paragraphs: the document's paragraphs from the table's first one on.
+    TableFiller(const Table& t, int index, std::span<const Paragraph> paragraphs, double dpi, BuildCost& cost,
+                BlockMaker& blocks, HeightMeter& meter);
 
     int index() const { return m_index; }
 
@@ -78,6 +84,10 @@ private:
     // in the empty block after it.
     void closePart(QTextCursor& cursor, bool& blockFree, FormatCache& formats);
 
+    // A row that shows nothing: an empty line, once for the row.
+    void enterBlank(QTextCursor& cursor, bool& blockFree, int row, const QTextBlockFormat& block,
+                    FormatCache& formats);
+
     // A row past the cell budget: one line, its cells parted by tabs and the
     // paragraphs within a cell by a space.
     void enterLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row, const QTextBlockFormat& block);
@@ -92,7 +102,11 @@ private:
     BuildCost& m_cost;
     BlockMaker& m_blocks;
     HeightMeter& m_meter;
-    std::vector<int> m_partStart;  // first row of each run of rows of one shape
+    std::vector<int> m_partStart;  // first row of each run of rows of one shape, and of each run of blank rows
+    std::vector<bool> m_blank;     // of each row: it shows nothing (see enterBlank)
+    // The cursor's block is the empty one Qt keeps after a table, which its
+    // layout gives no height.
+    bool m_afterTable = false;
     // The laid-out part being filled: the rows m_partBegin to m_partEnd.
     QTextTable* m_table = nullptr;
     std::optional<Border> m_grid;  // the one border of all its cells, drawn by the table

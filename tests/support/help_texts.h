@@ -62,16 +62,17 @@ inline std::string plainTable(int rows, int columns)
 }
 
 // One row that defines `wide` cells, then `rows` rows that each hold a single
-// empty cell: a few bytes per row, which a table as wide as its widest row
-// would turn into `wide` cells per row.
-inline std::string raggedTable(int wide, int rows)
+// cell with `text` (empty by default): a few bytes per row, which a table as
+// wide as its widest row would turn into `wide` cells per row.
+inline std::string raggedTable(int wide, int rows, const std::string& text = "")
 {
     std::string out = "{\\rtf1\\trowd";
     for (int c = 0; c < wide; ++c) out += "\\cellx" + std::to_string((c + 1) * 150);
     out += "\\intbl ";
     for (int c = 0; c < wide; ++c) out += "x\\cell ";
     out += "\\row";
-    for (int r = 0; r < rows; ++r) out += "\\cell\\row";
+    const std::string cell = text.empty() ? std::string() : "{" + text + "}";
+    for (int r = 0; r < rows; ++r) out += cell + "\\cell\\row";
     return out + "}";
 }
 

@@ -170,6 +170,7 @@ struct BudgetCase {
     // Steps the text was put in by, when hi is above 0; the builder is then
     // given only hi steps, so that one that stops making headway fails at once.
     Range steps = {};
+    long long blankRows = 0;  // table rows that show nothing, made empty lines
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
@@ -229,8 +230,11 @@ const BudgetCase kCases[] = {
     {"OneLongWord", [] { return rtf(std::string(1'000'000, 'x')); }, 0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
 
     // Hostile texts.
-    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000); }, 63 + 4000, 1 + 40, 0, 0, {}},
-    {"SingleCellsPastTheCellBudget", [] { return ht::raggedTable(63, static_cast<int>(kld::rtf::kMaxTableCells)); },
+    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000, "x"); }, 63 + 4000, 1 + 40, 0, 0, {}},
+    // Rows that show nothing are empty lines, not empty cells.
+    {"OneWideRowThenBlankRows", [] { return ht::raggedTable(63, 110000); }, 63, 1, 0, 0, {}, 0, 0, {}, false, true,
+     false, 0, {}, 110000},
+    {"SingleCellsPastTheCellBudget", [] { return ht::raggedTable(63, static_cast<int>(kld::rtf::kMaxTableCells), "x"); },
      kld::rtf::kMaxTableCells, 1 + 400, 63, 0, {}},
     {"HugePictureShownSmall", [] { return pictureRtf(claimedPng(10000, 10000), "\\picwgoal1440\\pichgoal1440"); },
      0, 0, 0, 0, {1, 1}},
@@ -294,10 +298,10 @@ const BudgetCase kCases[] = {
      {1, 200}, false, false, true},
     // Rows past the cell budget, and so many of them that past the block
     // budget they go on as lines of the block before.
-    // Each of these rows is an empty line, counted at the height of the
-    // document's font: their bound stays within the height budget.
-    {"RowsPastTheBlockBudget", [] { return ht::raggedTable(63, 70000); }, kld::rtf::kMaxTableCells, 1 + 400,
-     70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, {}, 0, 0, {}, false, true, false},
+    // Each of these rows is a line of a letter: their bound passes the
+    // height budget, and the text is measured while it is built.
+    {"RowsPastTheBlockBudget", [] { return ht::raggedTable(63, 70000, "x"); }, kld::rtf::kMaxTableCells, 1 + 400,
+     70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, {}, 0, 0, {}, false, true, true},
     // Characters of the smallest size: their bound passes the budget only
     // after some 1.5 million of them, which Qt then lays out in parts.
     {"SmallestCharacters", [] { return rtf("\\fs1 " + ht::repeat("ab ", 700000)); },
@@ -339,6 +343,7 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     EXPECT_GE(b.cost.tableCells, c.cells - c.cellsFewer);
     EXPECT_EQ(b.cost.tables, c.tables);
     EXPECT_EQ(b.cost.rowsAsText, c.rowsAsText);
+    EXPECT_EQ(b.cost.blankRows, c.blankRows);
     EXPECT_EQ(b.cost.decodedPixels, c.decoded);
     EXPECT_GE(b.cost.pictureFrames, c.frames.lo);
     EXPECT_LE(b.cost.pictureFrames, c.frames.hi);
@@ -501,6 +506,116 @@ TEST(HelpTextBudget, RowsPastTheCellBudgetGoOnAsTabSeparatedLines)
     EXPECT_EQ(last.previous().text().toStdString(), "a" + std::to_string(rows - 1) + "\t\tc" +
                                                        std::to_string(rows - 1) + " eins" + lineBreak + "zwei");
 }
+
+// Rows that show nothing are empty lines in place of empty cells, and take
+// the room they took as cells: the text after them stands where it stands
+// when those rows are cells (given a white ground, which makes them cells).
+// Rows given as "a|_|b": a row with the letter a, a blank row, a row with b;
+// B: an empty row with a border below.
+struct BlankRowsCase {
+    const char* name;
+    const char* rows;
+    long long blank;  // rows made empty lines
+};
+class HelpTextBlankRows : public testing::TestWithParam<BlankRowsCase> {};
+const BlankRowsCase kBlankRows[] = {
+    {"BetweenTwoRows", "a|_|b", 1},
+    {"SeveralInARow", "a|_|_|_|b", 3},
+    {"FirstRow", "_|a", 1},
+    {"LastRow", "a|_", 1},
+    {"TheOnlyRow", "_", 1},
+    {"WithABorderItIsACell", "a|B|b", 0},
+};
+
+TEST_P(HelpTextBlankRows, TakeTheRoomTheyTookAsCells)
+{
+    const BlankRowsCase& c = GetParam();
+    const auto text = [&](bool asCells) {
+        std::string rtf = "{\\rtf1{\\colortbl;\\red255\\green255\\blue255;}vorher\\par";
+        const std::string rows = c.rows;
+        for (std::size_t at = 0; at < rows.size(); at += 2) {
+            const char row = rows[at];
+            const char* ground = row == '_' && asCells ? "\\clcbpat1" : "";
+            const char* border = row == 'B' ? "\\clbrdrb\\brdrs\\brdrw15" : "";
+            const std::string letter = row == '_' || row == 'B' ? "" : std::string(1, row);
+            rtf += std::string("\\trowd") + ground + border + "\\cellx1500\\pard\\intbl " + letter + "\\cell\\row";
+        }
+        return rtf + "\\pard danach\\par}";
+    };
+    const Built lines = build(text(false));
+    const Built cells = build(text(true));
+    EXPECT_EQ(lines.cost.blankRows, c.blank);
+    EXPECT_EQ(cells.cost.blankRows, 0);
+    EXPECT_EQ(lines.cost.tableCells + c.blank, cells.cost.tableCells);
+    // Where each letter and the paragraph after the table stand.
+    const auto top = [](const Built& b, const QString& probe) {
+        b.doc->setTextWidth(400);
+        for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next())
+            if (block.text() == probe) return b.doc->documentLayout()->blockBoundingRect(block).top();
+        return -1.0;
+    };
+    for (const char* probe : {"a", "b", "danach"}) {
+        const double asCells = top(cells, probe);
+        if (asCells < 0) continue;
+        EXPECT_NEAR(top(lines, probe), asCells, 1.0) << probe;
+    }
+    EXPECT_NEAR(lines.doc->documentLayout()->documentSize().height(),
+                cells.doc->documentLayout()->documentSize().height(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HelpTextBlankRows, testing::ValuesIn(kBlankRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A block takes a run of a format of its own for every 8 letters in it and
+// 64 more: a paragraph formatted by hand keeps every format; a text that
+// turns its format at every letter goes on in the format before past that,
+// with every letter in place.
+struct RunsCase {
+    const char* name;
+    std::string (*bytes)();
+    bool keepsEveryFormat;
+};
+class HelpTextRuns : public testing::TestWithParam<RunsCase> {};
+const RunsCase kRuns[] = {
+    {"WordsFormattedByHand",
+     [] {
+         std::string words;
+         for (int i = 0; i < 40; ++i) words += i % 2 ? "{\\b fett} " : "{\\i schief} ";
+         return "{\\rtf1 " + words + "\\par}";
+     },
+     true},
+    {"FormatAtEveryLetter", [] { return "{\\rtf1 " + ht::repeat("{\\b x}y", 20000) + "\\par}"; }, false},
+};
+
+TEST_P(HelpTextRuns, AtMostOneRunForEightLetters)
+{
+    const RunsCase& c = GetParam();
+    const std::string bytes = c.bytes();
+    const Built b = build(bytes);
+    const kld::rtf::Document read = kld::rtf::read(bytes);
+    // Every letter in place, in blocks of their own past the block's room.
+    QString letters = b.doc->toPlainText();
+    letters.remove(QChar('\n'));
+    EXPECT_TRUE(letters.toStdString() == read.paragraphs.front().text());
+    std::size_t runsRead = read.paragraphs.front().runs.size();
+    long long runs = 0;
+    for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next()) {
+        long long inBlock = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it) ++inBlock;
+        ASSERT_LE(inBlock, 64 + (block.length() - 1) / 8 + 1);
+        runs += inBlock;
+    }
+    if (c.keepsEveryFormat) {
+        EXPECT_EQ(b.cost.runsInFormatBefore, 0);
+        EXPECT_EQ(runs, static_cast<long long>(runsRead));
+    } else {
+        EXPECT_GT(b.cost.runsInFormatBefore, 0);
+        EXPECT_LT(runs, static_cast<long long>(runsRead) / 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HelpTextRuns, testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The same row past the cell budget, with its paragraphs inside the
 // paragraph budget: the paragraphs of a cell parted by a space.
