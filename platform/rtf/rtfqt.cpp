@@ -297,6 +297,7 @@ private:
                 const qsizetype blockRoom = m_blocks.room(perChar);
                 qsizetype n = pieceLength(text, from, text.size(), std::min(blockRoom, m_meter.room(perChar, kMaxHeight)));
                 n = wholeCharacters(text, from, m_blocks.wordFit(text, from, n));
+                n = wholeCharacters(text, from, BlockMaker::tabFit(text, from, n, blockRoom));
                 if (n <= 0 || n > blockRoom) {
                     // The block cannot take the next whole character (or a
                     // word would grow too long): a new block can. One that
@@ -416,9 +417,11 @@ private:
                     if (m_flatOpen && wholeCharacters(text, from, m_blocks.wordFit(text, from, n)) == 0)
                         flatBlock(p, lines);
                     n = std::max(one, wholeCharacters(text, from, m_blocks.wordFit(text, from, n)));
+                    n = std::max(one, wholeCharacters(text, from, BlockMaker::tabFit(text, from, n, room)));
                     if (!flatPiece(p, lines, n, perChar,
                                    [&](qsizetype k) { m_cursor.insertText(text.mid(from, k), m_blocks.runFormat(format)); }))
                         return cut();
+                    m_blocks.addedTabs(text, from, n);
                     m_blocks.endsWith(text, from, n);
                     from += n;
                 }

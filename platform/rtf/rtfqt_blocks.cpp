@@ -87,10 +87,26 @@ qsizetype BlockMaker::wordFit(const QString& text, qsizetype from, qsizetype n) 
     return n;
 }
 
+qsizetype BlockMaker::tabFit(const QString& text, qsizetype from, qsizetype n, qsizetype room)
+{
+    qsizetype cost = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        cost += text.at(from + i) == QLatin1Char('\t') ? 1 + kPieceWork : 1;
+        if (cost > room) return i;
+    }
+    return n;
+}
+
 void BlockMaker::addedText(const QString& text, qsizetype from, qsizetype n, double bound)
 {
     added(n, bound);
+    addedTabs(text, from, n);
     endsWith(text, from, n);
+}
+
+void BlockMaker::addedTabs(const QString& text, qsizetype from, qsizetype n)
+{
+    m_chars += QStringView(text).mid(from, n).count(QLatin1Char('\t')) * kPieceWork;
 }
 
 void BlockMaker::endsWith(const QString& text, qsizetype from, qsizetype n)

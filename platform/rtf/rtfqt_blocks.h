@@ -71,8 +71,18 @@ public:
     // line, so it goes on in a further block.
     qsizetype wordFit(const QString& text, qsizetype from, qsizetype n) const;
 
-    // Text from `from` on went into the cursor's block.
+    // How many of the n characters of text from `from` on fit into `room`,
+    // each tab counting kPieceWork more: Qt's layout sets each tab apart
+    // and shapes it on its own, as it does a run of one format.
+    static qsizetype tabFit(const QString& text, qsizetype from, qsizetype n, qsizetype room);
+
+    // Text from `from` on went into the cursor's block; its tabs count as
+    // tabFit counts them.
     void addedText(const QString& text, qsizetype from, qsizetype n, double bound);
+
+    // The tabs of the n characters of text from `from` on, which went into
+    // the cursor's block, count as tabFit counts them.
+    void addedTabs(const QString& text, qsizetype from, qsizetype n);
 
     // The cursor's block ends with the n characters of text from `from` on.
     void endsWith(const QString& text, qsizetype from, qsizetype n);

@@ -364,9 +364,11 @@ void TableFiller::enterLine(QTextCursor& cursor, bool& blockFree, const Paragrap
     }
     // The tabs or the space are a piece of the line's block of their own.
     if (p.cell > m_lineCell) {
-        cursor.insertText(QString(p.cell - m_lineCell, QChar('\t')), QTextCharFormat());
+        const QString tabs(p.cell - m_lineCell, QChar('\t'));
+        cursor.insertText(tabs, QTextCharFormat());
         m_blocks.otherRun();
-        m_blocks.added(p.cell - m_lineCell, 0);
+        m_blocks.added(tabs.size(), 0);
+        m_blocks.addedTabs(tabs, 0, tabs.size());
         m_lineCell = p.cell;
     } else if (m_cellHasText) {
         cursor.insertText(QStringLiteral(" "), QTextCharFormat());

@@ -373,16 +373,18 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     long long chars = 0;
     for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next()) {
         ASSERT_LE(block.length() - 1, kld::rtf::kMaxBlockChars);
-        // Each run of one format costs Qt's layout about as much as 16
-        // characters more (measured, not taken from the builder). A line separator the block budget put in may
-        // start a run of its own, and a row shown as text puts the tabs (at
-        // most one per cell) or the space before a cell's text after the
-        // last piece that fitted.
+        // Each run of one format, and each tab, costs Qt's layout about as
+        // much as 16 characters more (measured, not taken from the builder).
+        // A line separator the block budget put in may start a run of its
+        // own, and a row shown as text puts the tabs (at most one per cell)
+        // or the space before a cell's text after the last piece that
+        // fitted.
         qsizetype runs = 0;
         for (auto it = block.begin(); !it.atEnd(); ++it) ++runs;
+        const qsizetype tabs = block.text().count(QChar('\t'));
         constexpr qsizetype kRunCost = 16;
-        constexpr qsizetype kSeparatorSlack = kRunCost + 63;
-        ASSERT_LE(block.length() - 1 + runs * kRunCost,
+        constexpr qsizetype kSeparatorSlack = kRunCost + 63 * (1 + kRunCost);
+        ASSERT_LE(block.length() - 1 + (runs + tabs) * kRunCost,
                   kld::rtf::kMaxBlockChars + block.text().count(QChar::LineSeparator) * kRunCost + kSeparatorSlack)
             << runs << " runs";
         // No character is split: each half of a surrogate pair stands
