@@ -230,12 +230,12 @@ private:
         addBound(LineBound(Paragraph(), m_dpi, false, m_emptyLine).block());
     }
 
-    // A table row that would hold more than kMaxRowChars with `chars` more
-    // ends the table: the rest goes on as text, in p's block format after
-    // the table. True when it did.
-    bool makeRoom(qsizetype chars)
+    // A table row that would cost more than kMaxRowWork with `chars` more,
+    // `em` pixels wide at most (0: a line each), ends the table: the rest
+    // goes on as text, in p's block format after the table. True when it did.
+    bool makeRoom(qsizetype chars, double em)
     {
-        if (!m_table || m_table->takes(chars)) return false;
+        if (!m_table || m_table->takes(chars, em)) return false;
         m_table->spill(m_cursor, m_blockFree, m_formats);
         startBlock(m_cursor, m_blockFree, m_blocks, m_paragraphBlock);
         return true;
@@ -271,7 +271,7 @@ private:
                     goFlat();
                     return flatParagraph(p, i, 0);
                 }
-                makeRoom(1);
+                makeRoom(1, 0);
                 if (m_blocks.room(bound) < 1) continueBlock();
                 switch (m_pictures.add(picture, false, key)) {
                 case PictureShown::Image: m_cursor.insertImage(m_formats.image(r.format, key)); break;
@@ -285,7 +285,7 @@ private:
                 m_blocks.added(1, bound);
                 addBound(bound);
                 ++m_chars;
-                if (m_table) m_table->added(1);
+                if (m_table) m_table->added(1, 0);
                 continue;
             }
             const QString& text = textOf(r);
@@ -315,12 +315,13 @@ private:
                     goFlat();
                     return flatParagraph(p, i, from);
                 }
-                if (makeRoom(n)) continue;
+                const double em = lines.pixels(r.format.fontSize);
+                if (makeRoom(n, em)) continue;
                 m_cursor.insertText(text.mid(from, n), m_blocks.runFormat(m_formats.chars(r.format)));
                 m_blocks.addedText(text, from, n, bound);
                 addBound(bound);
                 m_chars += n;
-                if (m_table) m_table->added(n);
+                if (m_table) m_table->added(n, em);
                 from += n;
             }
         }

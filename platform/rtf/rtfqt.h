@@ -72,11 +72,19 @@ inline constexpr double kMaxLineMultiple = 5;
 // holds more goes on in further blocks of its format, without space between.
 inline constexpr std::ptrdiff_t kMaxBlockChars = 16 * 1024;
 inline constexpr double kMaxBlockHeight = 600'000;
-// Characters (and paragraphs) one table row may hold; past it the rest of the
-// table goes on as text, from there on, as past the cell budget. A laid-out
-// table part ends at the first row after it holds kMaxBlockChars, and the
-// next part goes on from that row.
-inline constexpr std::ptrdiff_t kMaxRowChars = kMaxBlockChars;
+// What laying out one table row may cost, counted in characters: Qt lays a
+// row out whole, twice (once to measure its cells, once to place them). A
+// character counts 1, each line it may start kTableLineWork more, each
+// paragraph kTableBlockWork more: a line costs Qt about as much as 32
+// characters, a paragraph as much again. A cell's text may start a line for
+// every so many characters of its size as the cell is wide (one each, in a
+// cell narrower than a character). Past this the rest of the table goes on
+// as text, from there on, as past the cell budget. A laid-out table part
+// ends at the first row after it costs kMaxBlockChars, and the next part
+// goes on from that row.
+inline constexpr std::ptrdiff_t kMaxRowWork = kMaxBlockChars;
+inline constexpr std::ptrdiff_t kTableLineWork = 32;
+inline constexpr std::ptrdiff_t kTableBlockWork = 32;
 // Letters of one word in a block: a longer word, which Qt breaks wherever a
 // line ends, goes on in a further block.
 inline constexpr std::ptrdiff_t kMaxWordChars = 1024;

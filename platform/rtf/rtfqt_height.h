@@ -34,11 +34,11 @@ public:
     // A block of the paragraph: its spacing and one line that holds no
     // character yet (the characters count their own lines).
     double block() const { return m_spacing + spaced(m_emptyLine); }
-
-private:
     // Pixels of characters of the given size, at most the default size
     // past the height budget.
     double pixels(int halfPoints) const;
+
+private:
 
     // A line of the given height as the paragraph's line spacing makes it.
     double spaced(double height) const;

@@ -11,7 +11,6 @@
 #include <QTextTableFormat>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
 namespace kld::rtf::detail {
@@ -109,7 +108,7 @@ QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, bo
     }
     format.setColumnWidthConstraints(widths);
     // Qt rounds each column to whole pixels: a pixel each to spare.
-    if (allFixed && !getenv("XNOW")) format.setWidth(QTextLength(QTextLength::FixedLength, total + columns + 1));
+    if (allFixed) format.setWidth(QTextLength(QTextLength::FixedLength, total + columns + 1));
     return cursor.insertTable(rows, columns, format);
 }
 
@@ -133,9 +132,7 @@ TableFiller::TableFiller(const Table& t, int index, std::span<const Paragraph> p
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto start = m_partStart.empty() ? 0 : static_cast<std::size_t>(m_partStart.back());
-        const long long inPart = static_cast<long long>(r - start) + 1;
-        if (m_partStart.empty() || m_blank[r] != m_blank[start] || inPart > kMaxRowsPerTable ||
-            inPart * std::max(1, rows[start].cellCount) > kMaxCellsPerTable || !sameShape(rows[r], rows[start]))
+        if (m_partStart.empty() || m_blank[r] != m_blank[start] || !sameShape(rows[r], rows[start]))
             m_partStart.push_back(static_cast<int>(r));
     }
 }
@@ -167,7 +164,7 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
     // again, as each measurement of the height does while it is open,
     // stays cheap; the next part takes the rows from there.
     if (!m_asText && (!m_table || row >= m_partEnd ||
-                      (row >= m_partBegin + m_rowsEntered && m_partChars > kMaxBlockChars)))
+                      (row >= m_partBegin + m_rowsEntered && m_partWork > kMaxBlockChars)))
         openPart(cursor, blockFree, row, formats);
     if (m_asText) {
         enterLine(cursor, blockFree, p, row, block);
@@ -176,7 +173,7 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
     const int columns = m_table->columns();
     const int tableRow = std::clamp(row - m_partBegin, 0, m_table->rows() - 1);
     if (tableRow >= m_rowsEntered) {
-        m_rowChars = 0;
+        m_rowWork = 0;
         m_cellBounds.assign(static_cast<std::size_t>(columns), 0.0);
         m_rowBound = 0;
     }
@@ -213,7 +210,19 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
     }
     cell.spaceAfter = block.bottomMargin();
     m_cell = column;
-    added(1);
+    // The room for text in the cell, between its edges and its padding.
+    const TableRow& def = m_def.rows[static_cast<std::size_t>(row)];
+    m_cellWidth = 0;
+    if (static_cast<std::size_t>(column) < def.cells.size()) {
+        const int left = column == 0 ? def.leftEdge : def.cells[static_cast<std::size_t>(column) - 1].rightEdge;
+        const CellDef& c = def.cells[static_cast<std::size_t>(column)];
+        const int padding = (c.paddingLeft >= 0 ? c.paddingLeft : def.gap) + (c.paddingRight >= 0 ? c.paddingRight : def.gap);
+        m_cellWidth = std::max(0.0, twipsToPixels(c.rightEdge - left - padding, m_dpi));
+    }
+    // The paragraph: a block of its own and its first line.
+    m_paraChars = 0;
+    m_partWork += 1 + kTableBlockWork + kTableLineWork;
+    m_rowWork += 1 + kTableBlockWork + kTableLineWork;
 }
 
 double TableFiller::taller(double bound)
@@ -226,10 +235,22 @@ double TableFiller::taller(double bound)
     return grown;
 }
 
-void TableFiller::added(qsizetype chars)
+qsizetype TableFiller::work(qsizetype chars, double em) const
 {
-    m_partChars += chars;
-    m_rowChars += chars;
+    if (chars <= 0) return 0;
+    const qsizetype perLine =
+        m_cellWidth > 0 && em > 0 ? std::max<qsizetype>(1, static_cast<qsizetype>(m_cellWidth / em)) : 1;
+    // The lines the paragraph's text may take past its first.
+    const auto lines = [perLine](qsizetype n) { return n <= 0 ? 0 : (n - 1) / perLine; };
+    return chars + kTableLineWork * (lines(m_paraChars + chars) - lines(m_paraChars));
+}
+
+void TableFiller::added(qsizetype chars, double em)
+{
+    const qsizetype w = work(chars, em);
+    m_partWork += w;
+    m_rowWork += w;
+    m_paraChars += chars;
 }
 
 void TableFiller::spill(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
@@ -286,8 +307,8 @@ void TableFiller::openPart(QTextCursor& cursor, bool& blockFree, int row, Format
     m_blocks.made(static_cast<long long>(rows) * columns + 1);
     m_rowsEntered = 0;
     m_padding = 0;
-    m_partChars = 0;
-    m_rowChars = 0;
+    m_partWork = 0;
+    m_rowWork = 0;
     // insertTable leaves the cursor in the first cell.
     m_cursorCell = 0;
     m_partBegin = row;
@@ -308,8 +329,10 @@ int TableFiller::partRows(int row) const
     const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
     const int end = next == m_partStart.end() ? static_cast<int>(m_def.rows.size()) : *next;
     const int columns = std::max(1, m_def.rows[static_cast<std::size_t>(row)].cellCount);
+    // A row wider than a part's cells is a part of its own.
+    const long long most = std::min<long long>(kMaxRowsPerTable, std::max(1, kMaxCellsPerTable / columns));
     const long long fit = (kMaxTableCells - m_cost.tableCells) / columns;
-    return static_cast<int>(std::clamp<long long>(std::min<long long>(end - row, fit), 0, end - row));
+    return static_cast<int>(std::clamp<long long>(std::min<long long>({static_cast<long long>(end - row), most, fit}), 0, end - row));
 }
 
 double TableFiller::padding(int row, int rows) const
@@ -362,18 +385,25 @@ void TableFiller::enterLine(QTextCursor& cursor, bool& blockFree, const Paragrap
         m_cellHasText = false;
         ++m_cost.rowsAsText;
     }
-    // The tabs or the space are a piece of the line's block of their own.
+    // The tabs or the space go on in the format of the text before them, so
+    // that they start no run of their own (Qt shapes each run on its own),
+    // but never as part of a link.
+    const auto separate = [&](const QString& separator) {
+        QTextCharFormat format = cursor.charFormat();
+        const bool ownRun = format.isAnchor();
+        if (ownRun) {
+            format = QTextCharFormat();
+            m_blocks.otherRun();
+        }
+        cursor.insertText(separator, format);
+        m_blocks.added(separator.size(), 0, ownRun ? 1 : 0);
+        m_blocks.addedTabs(separator, 0, separator.size());
+    };
     if (p.cell > m_lineCell) {
-        const QString tabs(p.cell - m_lineCell, QChar('\t'));
-        cursor.insertText(tabs, QTextCharFormat());
-        m_blocks.otherRun();
-        m_blocks.added(tabs.size(), 0);
-        m_blocks.addedTabs(tabs, 0, tabs.size());
+        separate(QString(p.cell - m_lineCell, QChar('\t')));
         m_lineCell = p.cell;
     } else if (m_cellHasText) {
-        cursor.insertText(QStringLiteral(" "), QTextCharFormat());
-        m_blocks.otherRun();
-        m_blocks.added(1, 0);
+        separate(QStringLiteral(" "));
     }
     m_cellHasText = true;
 }

@@ -39,15 +39,18 @@ public:
     void enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p, const QTextBlockFormat& block,
                FormatCache& formats);
 
-    // False when `chars` more characters would make the row that the cursor
-    // is in hold more than kMaxRowChars.
-    bool takes(qsizetype chars) const { return !m_table || m_rowChars + chars <= kMaxRowChars; }
+    // False when `chars` more characters, `em` pixels wide at most (or a
+    // line each, when 0), would make the row that the cursor is in cost more
+    // than kMaxRowWork.
+    bool takes(qsizetype chars, double em) const { return !m_table || m_rowWork + work(chars, em) <= kMaxRowWork; }
 
     // How much a bound added to the cell the cursor is in makes its row's
     // bound grow: the row is as tall as its tallest cell.
     double taller(double bound);
 
-    void added(qsizetype chars);
+    // `chars` characters, `em` pixels wide at most (or a line each, when 0),
+    // went into the cell the cursor is in.
+    void added(qsizetype chars, double em);
 
     // Ends the table in the row that the cursor is in, which holds as much
     // as a row may: the rest of the table goes on as text, from the rest of
@@ -84,6 +87,10 @@ private:
     // in the empty block after it.
     void closePart(QTextCursor& cursor, bool& blockFree, FormatCache& formats);
 
+    // What `chars` more characters of the paragraph being entered cost, as
+    // kMaxRowWork counts it.
+    qsizetype work(qsizetype chars, double em) const;
+
     // A row that shows nothing: an empty line, once for the row.
     void enterBlank(QTextCursor& cursor, bool& blockFree, int row, const QTextBlockFormat& block,
                     FormatCache& formats);
@@ -114,8 +121,10 @@ private:
     int m_partEnd = 0;
     int m_rowsEntered = 0;  // rows of the part that got text, from its first on
     double m_padding = 0;   // their padding and borders
-    qsizetype m_partChars = 0;  // characters and blocks in the part
-    qsizetype m_rowChars = 0;   // characters and blocks in the row the cursor is in
+    qsizetype m_partWork = 0;  // what the part costs, as kMaxRowWork counts it
+    qsizetype m_rowWork = 0;   // what the row the cursor is in costs
+    qsizetype m_paraChars = 0;   // characters of the paragraph being entered
+    double m_cellWidth = 0;      // pixels for text in the cell the cursor is in (0: not known)
     int m_cell = 0;             // the cell the cursor is in
     std::vector<double> m_cellBounds;  // height bound of each cell of that row
     double m_rowBound = 0;             // the largest of them

@@ -200,7 +200,7 @@ std::string jpegUnreadable()
 const BudgetCase kCases[] = {
     // Honest texts.
     // 25 rows of 5 cells to a laid-out table (kMaxCellsPerTable).
-    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 12, 0, 0, {}},
+    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 14, 0, 0, {}},
     {"WriterFixtureWithNestedTable", [] { return fixture("table.rtf"); }, 4, 1, 0, 0, {}},
     // One PNG and one JPEG of 12 x 6 pixels; the JPEG is baseline, one scan.
     {"WriterFixturePictures", [] { return fixture("media.rtf"); }, 0, 0, 0, 2 * 12 * 6, {}, 1},
@@ -459,6 +459,16 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     const double height = b.doc->documentLayout()->documentSize().height();
     // The bound is the most the text can take.
     EXPECT_LE(height, b.cost.heightBound);
+    // Qt lays each table part out whole, twice: what that costs, counted
+    // from the lines Qt made (a line or a paragraph costs about as much as
+    // 32 characters), stays within a part's work and one row's more.
+    for (QTextTable* t : tablesOf(*b.doc)) {
+        long long work = 0;
+        for (QTextBlock block = b.doc->findBlock(t->firstPosition()); block.isValid() && block.position() < t->lastPosition();
+             block = block.next())
+            work += block.length() + 32 * (1 + block.layout()->lineCount());
+        EXPECT_LE(work, 2 * kld::rtf::kMaxBlockChars) << "a table of " << t->rows() << " rows";
+    }
     EXPECT_EQ(b.cost.heightBound > kld::rtf::kMaxHeight, c.measured);
     if (b.cost.flatParagraphs == 0) {
         // Within the budget all is laid out as the file asks, and no more
@@ -754,14 +764,15 @@ TEST(HelpTextBudget, DamagedJpegShowsWhatQtsReaderShows)
 }
 
 // A long table is laid out as consecutive tables of at most
-// kMaxRowsPerTable rows and kMaxCellsPerTable cells (here 64 rows of two),
-// which read as one: every row in order, nothing between them, their column
+// kMaxRowsPerTable rows and kMaxCellsPerTable cells, each ending at the
+// first row after it costs kMaxBlockChars (here some 57 rows of two), which
+// read as one: every row in order, nothing between them, their column
 // widths alike.
 TEST(HelpTextBudget, LongTableReadsAsOne)
 {
     const Built b = build(ht::writerTable(250, 2));
     const std::vector<QTextTable*> tables = tablesOf(*b.doc);
-    ASSERT_EQ(tables.size(), 4u);
+    ASSERT_EQ(tables.size(), 5u);
     int row = 0;
     b.doc->setTextWidth(600);
     double bottom = -1;
