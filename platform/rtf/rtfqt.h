@@ -25,6 +25,14 @@ double screenDpi();
 // the cells the file gives it; the rows past this budget are shown as text,
 // one line per row with its cells separated by tabs.
 inline constexpr long long kMaxTableCells = 40'000;
+// Past kFreeTableCells, a table part is laid out only while the document's
+// table cells come to at most one for every kCharsPerTableCell characters
+// (and paragraphs) in the cells before it; past that the rest of the table is
+// shown as text too. Qt's layout goes on by at least 2,000 characters at a
+// time and lays out a table whole: a table of a letter per cell packed a
+// thousand cells into that, and took the help window 20 ms a turn.
+inline constexpr long long kFreeTableCells = 256;
+inline constexpr long long kCharsPerTableCell = 4;
 // Rows and cells of one laid-out table. Qt's layout of a single table takes
 // longer per row the longer the table is, and Qt lays out a table whole each
 // time the text area's width changes, so a long table is laid out as
@@ -115,6 +123,7 @@ inline constexpr double kFlatPictureHeight = 16;
 // What building a document cost, counted as the budgets above count it.
 struct BuildCost {
     long long tableCells = 0;     // cells of laid-out tables
+    long long tableChars = 0;     // characters and paragraphs put into their cells
     int tables = 0;               // laid-out tables (a long table counts once per part)
     int rowsAsText = 0;           // table rows shown as text lines past the cell budget
     long long blankRows = 0;      // table rows that show nothing, shown as empty lines

@@ -221,6 +221,7 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
     }
     // The paragraph: a block of its own and its first line.
     m_paraChars = 0;
+    ++m_cost.tableChars;
     m_partWork += 1 + kTableBlockWork + kTableLineWork;
     m_rowWork += 1 + kTableBlockWork + kTableLineWork;
 }
@@ -251,6 +252,7 @@ void TableFiller::added(qsizetype chars, double em)
     m_partWork += w;
     m_rowWork += w;
     m_paraChars += chars;
+    if (m_table) m_cost.tableChars += chars;
 }
 
 void TableFiller::spill(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
@@ -331,7 +333,8 @@ int TableFiller::partRows(int row) const
     const int columns = std::max(1, m_def.rows[static_cast<std::size_t>(row)].cellCount);
     // A row wider than a part's cells is a part of its own.
     const long long most = std::min<long long>(kMaxRowsPerTable, std::max(1, kMaxCellsPerTable / columns));
-    const long long fit = (kMaxTableCells - m_cost.tableCells) / columns;
+    const long long cells = std::min(kMaxTableCells, kFreeTableCells + m_cost.tableChars / kCharsPerTableCell);
+    const long long fit = (cells - m_cost.tableCells) / columns;
     return static_cast<int>(std::clamp<long long>(std::min<long long>({static_cast<long long>(end - row), most, fit}), 0, end - row));
 }
 

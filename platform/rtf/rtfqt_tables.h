@@ -75,7 +75,8 @@ private:
     int rowOf(const Paragraph& p) const;
 
     // The rows of the part that starts at `row`: rows of one shape, at most
-    // kMaxRowsPerTable and kMaxCellsPerTable, as many as the cell budget leaves (0: none).
+    // kMaxRowsPerTable and kMaxCellsPerTable, as many as the cell budgets
+    // (kMaxTableCells, kFreeTableCells) leave (0: none).
     int partRows(int row) const;
 
     // Padding and borders above and below the cells of `rows` rows from

@@ -29,6 +29,11 @@ constexpr std::size_t kMaxFontNameBytes = 64;
 constexpr long long kParamLimit = 1'000'000'000;
 
 constexpr int kMaxFontSize = 3276;     // half-points
+// Characters smaller than 6 point are read as 6 point: smaller ones cannot be
+// read on a screen, and they pack so much text into a screen's height (Qt's
+// layout goes on by at least 2,000 pixels at a time) that laying out 0.5
+// point text took the help window 150 ms a turn.
+constexpr int kMinFontSize = 12;       // half-points
 constexpr int kMaxIndent = 31680;      // twips: 22 inches
 constexpr int kMaxFallbackChars = 64;  // \ucN
 constexpr int kMaxCells = 63;          // cells a table row can have
@@ -540,7 +545,7 @@ void Reader::keyword(Kw kw, bool hasParam, int param, bool starred)
         s.highlight = 0;
         break;
     case Kw::FontSize:
-        s.fontSize = hasParam && param > 0 ? std::min(param, kMaxFontSize) : kDefaultFontSize;
+        s.fontSize = hasParam && param > 0 ? std::clamp(param, kMinFontSize, kMaxFontSize) : kDefaultFontSize;
         break;
     case Kw::Font:
         if (s.dest == Dest::FontTable) {

@@ -76,6 +76,20 @@ inline std::string raggedTable(int wide, int rows, const std::string& text = "")
     return out + "}";
 }
 
+// One row that defines 63 cells, then `full` rows whose 63 cells each hold
+// "xxx", then `empty` rows that each hold a single empty cell.
+inline std::string wideRows(int full, int empty)
+{
+    std::string out = "{\\rtf1\\trowd";
+    for (int c = 0; c < 63; ++c) out += "\\cellx" + std::to_string((c + 1) * 150);
+    out += "\\intbl ";
+    std::string row;
+    for (int c = 0; c < 63; ++c) row += "xxx\\cell ";
+    for (int r = 0; r < full; ++r) out += row + "\\row ";
+    for (int r = 0; r < empty; ++r) out += "\\cell\\row";
+    return out + "}";
+}
+
 // A PNG of one colour.
 inline std::string png(int width, int height, QColor colour)
 {

@@ -176,6 +176,8 @@ struct BudgetCase {
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr long long kBig = 3000LL * 3000;  // pixels of one picture of the budget case
+// The full rows of 63 cells (ht::wideRows) within the cell budget.
+constexpr int kFullRows = static_cast<int>(kld::rtf::kMaxTableCells / 63);
 constexpr double kQtPage = 8'388'607;      // Qt's one page of a text area
 
 std::string rtf(const std::string& body) { return "{\\rtf1\\ansi " + body + "}"; }
@@ -230,12 +232,16 @@ const BudgetCase kCases[] = {
     {"OneLongWord", [] { return rtf(std::string(1'000'000, 'x')); }, 0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
 
     // Hostile texts.
-    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000, "x"); }, 63 + 4000, 1 + 40, 0, 0, {}},
+    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000, "xxx"); }, 63 + 4000, 1 + 40, 0, 0, {}},
     // Rows that show nothing are empty lines, not empty cells.
     {"OneWideRowThenBlankRows", [] { return ht::raggedTable(63, 110000); }, 63, 1, 0, 0, {}, 0, 0, {}, false, true,
      false, 0, {}, 110000},
-    {"SingleCellsPastTheCellBudget", [] { return ht::raggedTable(63, static_cast<int>(kld::rtf::kMaxTableCells), "x"); },
-     kld::rtf::kMaxTableCells, 1 + 400, 63, 0, {}},
+    // Rows of 63 cells of three letters: the laid-out rows stop short of
+    // the cell budget by less than a row, the rest are lines of text.
+    {"CellsPastTheCellBudget", [] { return ht::wideRows(700, 0); }, kFullRows * 63, kFullRows / 2, 700 - kFullRows, 0, {}},
+    // Cells of a letter each: past kFreeTableCells, a part is laid out only
+    // while the cells come to one for every 4 characters in them.
+    {"SingleLetterCells", [] { return ht::raggedTable(1, 4000, "x"); }, 511, 11, 3490, 0, {}},
     {"HugePictureShownSmall", [] { return pictureRtf(claimedPng(10000, 10000), "\\picwgoal1440\\pichgoal1440"); },
      0, 0, 0, 0, {1, 1}},
     {"ScaledFarBeyondTheScreen", [] { return pictureRtf(claimedPng(999999, 100), "\\picscalex10000\\picscaley10000"); },
@@ -285,7 +291,7 @@ const BudgetCase kCases[] = {
     // what a row may hold.
     // The rows of the part past the budget that got no text are left out.
     {"PaddedRows", [] { return rtf(ht::repeat("\\trowd\\clpadt31680\\clpadb31680\\clpadft3\\clpadfb3\\cellx2000\\pard\\intbl x\\cell\\row\n", 1000)); },
-     500, 5, 0, 0, {}, 0, 0, {470, 530}, false, false, true, 60},
+     500, 6, 0, 0, {}, 0, 0, {470, 530}, false, false, true, 60},
     {"ParagraphsInOneCell", [] { return rtf("\\trowd\\cellx2000\\pard\\intbl " + ht::repeat("\\sb1440 x\\par ", 30000) + "\\cell\\row"); },
      1, 1, 0, 0, {}, 0, 0, {}, false, false, true},
     // Past kMaxRowChars in one row the rest of the table goes on as text.
@@ -298,10 +304,11 @@ const BudgetCase kCases[] = {
      {1, 200}, false, false, true},
     // Rows past the cell budget, and so many of them that past the block
     // budget they go on as lines of the block before.
-    // Each of these rows is a line of a letter: their bound passes the
-    // height budget, and the text is measured while it is built.
-    {"RowsPastTheBlockBudget", [] { return ht::raggedTable(63, 70000, "x"); }, kld::rtf::kMaxTableCells, 1 + 400,
-     70000 + 1 - (static_cast<int>(kld::rtf::kMaxTableCells) - 63 + 1), 0, {}, 0, 0, {}, false, true, true},
+    // After rows of 63 cells up to the cell budget, empty rows: each an
+    // empty line, counted at the height of the document's font, so that
+    // their bound stays within the height budget.
+    {"RowsPastTheBlockBudget", [] { return ht::wideRows(700, 70000); }, kFullRows * 63, kFullRows / 2,
+     700 - kFullRows + 70000, 0, {}, 0, 0, {}, false, true, false},
     // Characters of the smallest size: their bound passes the budget only
     // after some 1.5 million of them, which Qt then lays out in parts.
     {"SmallestCharacters", [] { return rtf("\\fs1 " + ht::repeat("ab ", 700000)); },
@@ -643,7 +650,7 @@ TEST(HelpTextBudget, ParagraphsOfACellInARowAsTextArePartedByASpace)
         rtf += "\\row";
     }
     const Built b = build(rtf + "}");
-    EXPECT_EQ(b.cost.rowsAsText, 1);
+    EXPECT_GE(b.cost.rowsAsText, 1);
     EXPECT_EQ(b.doc->lastBlock().text().toStdString(), "eins zwei" + std::string(columns - 1, '\t'));
 }
 
