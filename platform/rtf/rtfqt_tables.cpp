@@ -63,8 +63,8 @@ std::optional<Border> sameBorderEverywhere(const TableRow* first, const TableRow
 // overlap by it, so that neighbouring borders fall on one line; each column
 // is narrower by the line, so that the columns stand where the file puts
 // them. Otherwise Qt draws the borders of the cells collapsed into one, which
-// costs it about three times as much per cell. A table without borders draws
-// none, and needs no collapsing.
+// costs its layout more than half again as much per cell. A table without
+// borders draws none, and needs no collapsing.
 //
 // A table whose columns all have their widths is given the width they make
 // up: given the page's width, Qt measures all its cells, finds the table
@@ -123,9 +123,10 @@ TableFiller::TableFiller(const Table& t, int index, std::span<const Paragraph> p
     // in. A table's paragraphs come one after the other.
     m_blank.assign(rows.size(), false);
     for (std::size_t r = 0; r < rows.size(); ++r)
-        m_blank[r] = !bordered(rows[r]) && std::none_of(rows[r].cells.begin(), rows[r].cells.end(), [](const CellDef& c) {
-            return c.background || c.paddingTop > 0 || c.paddingBottom > 0;
-        });
+        m_blank[r] = !bordered(rows[r]) &&
+                     std::none_of(rows[r].cells.begin(), rows[r].cells.end(), [](const CellDef& c) {
+                         return c.background || c.paddingTop > 0 || c.paddingBottom > 0;
+                     });
     for (const Paragraph& p : paragraphs) {
         if (p.table != index) break;
         if (!p.runs.empty()) m_blank[static_cast<std::size_t>(rowOf(p))] = false;
@@ -216,7 +217,8 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
     if (static_cast<std::size_t>(column) < def.cells.size()) {
         const int left = column == 0 ? def.leftEdge : def.cells[static_cast<std::size_t>(column) - 1].rightEdge;
         const CellDef& c = def.cells[static_cast<std::size_t>(column)];
-        const int padding = (c.paddingLeft >= 0 ? c.paddingLeft : def.gap) + (c.paddingRight >= 0 ? c.paddingRight : def.gap);
+        const int padding =
+            (c.paddingLeft >= 0 ? c.paddingLeft : def.gap) + (c.paddingRight >= 0 ? c.paddingRight : def.gap);
         m_cellWidth = std::max(0.0, twipsToPixels(c.rightEdge - left - padding, m_dpi));
     }
     // The paragraph: a block of its own and its first line.
@@ -335,7 +337,8 @@ int TableFiller::partRows(int row) const
     const long long most = std::min<long long>(kMaxRowsPerTable, std::max(1, kMaxCellsPerTable / columns));
     const long long cells = std::min(kMaxTableCells, kFreeTableCells + m_cost.tableChars / kCharsPerTableCell);
     const long long fit = (cells - m_cost.tableCells) / columns;
-    return static_cast<int>(std::clamp<long long>(std::min<long long>({static_cast<long long>(end - row), most, fit}), 0, end - row));
+    const long long rows = std::min<long long>({static_cast<long long>(end - row), most, fit});
+    return static_cast<int>(std::clamp<long long>(rows, 0, end - row));
 }
 
 double TableFiller::padding(int row, int rows) const
