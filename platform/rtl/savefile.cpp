@@ -85,14 +85,21 @@ bool checkTarget(const std::string& path, struct stat& st)
     const std::string folder = folderOf(path);
     if (!folder.empty() && !dirExists(folder)) throw InOutError(3);
 
-    if (::stat(path.c_str(), &st) != 0) {
-        const int err = errno;
-        if (err == ENOENT) return false; // a new file
-        throw InOutError(openErrorCode(path, err));
+    // A file that another program puts in place at this moment, by a rename
+    // that is no single step (FAT through FUSE), is gone for an instant
+    // between the two looks: it is looked at again, a few times.
+    for (int look = 1;; ++look) {
+        if (::stat(path.c_str(), &st) != 0) {
+            const int err = errno;
+            if (err == ENOENT) return false; // a new file
+            throw InOutError(openErrorCode(path, err));
+        }
+        if (S_ISDIR(st.st_mode)) throw InOutError(5);
+        if (!writeBitAllows(st)) throw InOutError(5);
+        errno = 0;
+        if (::access(path.c_str(), W_OK) == 0) return true;
+        if (errno != ENOENT || look == 3) throw InOutError(5);
     }
-    if (S_ISDIR(st.st_mode)) throw InOutError(5);
-    if (!writeBitAllows(st) || ::access(path.c_str(), W_OK) != 0) throw InOutError(5);
-    return true;
 }
 
 std::string folderForCalls(const std::string& path)

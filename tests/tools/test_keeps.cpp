@@ -129,6 +129,48 @@ TEST(RollSaveFails, TheHeroesBeforeArePrintedAndKept)
     EXPECT_EQ(entries(folder), (std::set<std::string>{"held-001.kld"}));
 }
 
+// A file that another program puts in place at this moment, by a rename
+// that is no single step (fusefat), is there for stat and gone for access an
+// instant later: the save looks again, a few times, and only a file that
+// stays away from access is refused. strace makes access fail.
+struct VanishRow {
+    const char* name;
+    const char* inject;
+    int code;
+};
+class TargetVanishes : public ::testing::TestWithParam<VanishRow> {};
+const VanishRow kVanish[] = {
+    {"onceThenThere", "access:error=ENOENT:when=1", 0},
+    {"twiceThenThere", "access:error=ENOENT:when=1..2", 0},
+    {"everyTime", "access:error=ENOENT", 3},
+};
+
+TEST_P(TargetVanishes, SaveLooksAgain)
+{
+    const VanishRow& row = GetParam();
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is needed (scripts/deps.sh test)";
+    ScratchDir dir;
+    const std::string hero = dir.write("held.kld", recordBytes(heroRecords({{31, 1}})));
+    const std::string target = dir.write("bogen.pdf", "%PDF-1.4 alt");
+    // Only the calls on the PDF's path are traced, and so fail.
+    const auto r = runKldsheet({"-f", "-qq", "-o", "/dev/null", "-P", target, "-e", "trace=access", "-e",
+                                std::string("inject=") + row.inject, KLDSHEET_PATH, "pdf", hero, target},
+                               {}, false, strace.toStdString());
+    if (r.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "this machine allows no tracing: " << r.err;
+    EXPECT_EQ(r.code, row.code) << r.err;
+    if (row.code == 0) {
+        EXPECT_EQ(content(target).substr(0, 5), "%PDF-");
+        EXPECT_NE(content(target), "%PDF-1.4 alt");
+    } else {
+        EXPECT_NE(r.err.find(target + ": Dateizugriff verweigert"), std::string::npos) << r.err;
+        EXPECT_EQ(content(target), "%PDF-1.4 alt");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, TargetVanishes, testing::ValuesIn(kVanish),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct OutputRow {
     const char* name;
     const char* out;      // the output's name
