@@ -241,6 +241,11 @@ const FormatRow kFormatRows[] = {
     {"size16pt", R"(\fs32 X})", "X", F().size(32).family("Arial")},
     {"size9pt", R"(\fs18 X})", "X", F().size(18).family("Arial")},
     {"sizeZeroIsDefault", R"(\fs32 a\fs0 X})", "X", F().family("Arial")},
+    // Smaller than 6 point reads as 6 point: unreadable on a screen, and so
+    // much text in a screen's height that laying it out stalls the window.
+    {"sizeHalfPointIsSix", R"(\fs1 X})", "X", F().size(12).family("Arial")},
+    {"sizeSixPoint", R"(\fs12 X})", "X", F().size(12).family("Arial")},
+    {"sizeJustAboveSix", R"(\fs13 X})", "X", F().size(13).family("Arial")},
     {"fontFromTable", R"(\f1 X})", "X", F().family("Times New Roman")},
     {"fontUnknownNumber", R"(\f7 X})", "X", F()},
     {"fontBackToDefault", R"(\f1 a\plain X})", "X", F().family("Arial")},
