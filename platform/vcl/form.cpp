@@ -234,13 +234,20 @@ void TForm::keepOnScreen()
     if (m_border == TBorderStyle::Sizeable && (width() + frameW > area.width() || height() + frameH > area.height()))
         resize(std::max(minimumWidth(), std::min(width(), area.width() - frameW)),
                std::max(minimumHeight(), std::min(height(), area.height() - frameH)));
+    // The frame's corner follows from the inside's place and the frame's
+    // margins as the window system gives them now. QWidget::pos() is no help
+    // here: it keeps the frame it saw first, which may be none when the window
+    // manager framed the window a moment later, and move() places the inside
+    // by that same frame (the frame then hung over the screen's top edge).
+    const QPoint inside = geometry().topLeft();
+    const QPoint corner = inside - QPoint(frame.left(), frame.top());
     const auto into = [](int place, int size, int start, int length) {
         return size >= length ? start : std::clamp(place, start, start + length - size);
     };
-    const QPoint place(into(x(), width() + frameW, area.left(), area.width()),
-                       into(y(), height() + frameH, area.top(), area.height()));
-    if (place == pos()) return;
-    move(place);
+    const QPoint place(into(corner.x(), width() + frameW, area.left(), area.width()),
+                       into(corner.y(), height() + frameH, area.top(), area.height()));
+    if (place == corner) return;
+    setGeometry(QRect(inside + (place - corner), size()));
 }
 
 void TForm::setVisible(bool visible)
