@@ -167,7 +167,7 @@ private:
             m_table = std::make_unique<TableFiller>(
                 m_d.tables[static_cast<std::size_t>(p.table)], p.table,
                 std::span<const Paragraph>(m_d.paragraphs).subspan(static_cast<std::size_t>(&p - m_d.paragraphs.data())),
-                m_dpi, m_cost, m_blocks, m_meter);
+                m_dpi, m_cost, m_blocks, m_meter, m_cellWindow);
         const LineBound lines(p, m_dpi, false, m_emptyLine);
         const double entering = lines.block() + (m_table ? m_table->entering(p) : 0);
         if (m_meter.mustWait(entering, kMaxHeight)) {
@@ -443,6 +443,7 @@ private:
     // The cursor's block is still empty and can take the next paragraph.
     bool m_blockFree = true;
     std::unique_ptr<TableFiller> m_table;
+    CellWindow m_cellWindow;
     FormatCache m_formats;
     Pictures m_pictures;
     BlockMaker m_blocks;

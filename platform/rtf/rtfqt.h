@@ -40,6 +40,42 @@ inline constexpr long long kCharsPerTableCell = 4;
 // row), which look like one.
 inline constexpr int kMaxRowsPerTable = 100;
 inline constexpr int kMaxCellsPerTable = 128;
+// A run of rows of one shape whose every cell holds one line of text that
+// fits it (no pictures, no tabs, single line spacing), in a table placed at
+// the left with columns of fixed widths, one line for its borders or none,
+// and no backgrounds, is not laid out as a table: each row is a line of
+// text with a tab stop at each cell, and the text area draws the borders
+// around them. Qt's layout of a table cell costs about four times what a
+// tab stop costs it, and Qt lays out all tables again whenever the text
+// area's width changes. These block properties tell the text area where a
+// row's borders go (QTextFormat::UserProperty is 0x100000): the line's
+// width in pixels (none when 0), its colour, the left edge of every cell
+// and the right edge of the last (pixels from the line's start; also in a
+// row without borders), the room
+// above the line's text up to the top border and below it to the bottom
+// one, and whether the row is the last of its run (it draws its bottom
+// border too).
+//
+// Qt's layout goes on by at least 2,000 pixels of height at a time, and
+// again by as much each time the text area's width changes: what those
+// pixels hold is what one turn of the help window waits for. Table cells
+// are what packs the most work into them (a row of 63 narrow cells is one
+// line high), so the cells of the document's last kCellWindowHeight pixels
+// (of the height bound, which a line takes about twice its height in) may
+// weigh at most kCellWindowWeight: a cell of a laid-out table weighs
+// kTableCellWeight, one shown at a tab stop kGridCellWeight, as Qt's
+// layout spends about four times as much on the one. A table row past that
+// ends the table; the rest of it is shown as text.
+inline constexpr double kCellWindowHeight = 4000;
+inline constexpr long long kCellWindowWeight = 1536;
+inline constexpr long long kTableCellWeight = 4;
+inline constexpr long long kGridCellWeight = 1;
+inline constexpr int kGridWidth = 0x100000 + 1;
+inline constexpr int kGridColor = 0x100000 + 2;
+inline constexpr int kGridEdges = 0x100000 + 3;
+inline constexpr int kGridAbove = 0x100000 + 4;
+inline constexpr int kGridBelow = 0x100000 + 5;
+inline constexpr int kGridLast = 0x100000 + 6;
 // Picture pixels decoded, over the whole document (a picture's own width
 // times its height, as a decoder has to go through all of them). A picture
 // past this budget shows as an empty frame of its size.
@@ -126,6 +162,8 @@ struct BuildCost {
     long long tableChars = 0;     // characters and paragraphs put into their cells
     int tables = 0;               // laid-out tables (a long table counts once per part)
     int rowsAsText = 0;           // table rows shown as text lines past the cell budget
+    long long gridRows = 0;       // table rows shown as lines of text at tab stops, their borders drawn around them
+    long long windowRows = 0;     // table rows shown as text past the cell window (see kCellWindowWeight), also in rowsAsText
     long long blankRows = 0;      // table rows that show nothing, shown as empty lines
     long long decodedPixels = 0;  // picture pixels decoded
     long long keptPixels = 0;     // pixels of the pictures the document holds

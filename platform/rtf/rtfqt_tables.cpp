@@ -3,7 +3,9 @@
 #include "platform/rtf/rtfqt_tables.h"
 
 #include <QChar>
+#include <QFontMetricsF>
 #include <QList>
+#include <QTextOption>
 #include <QString>
 #include <QTextLength>
 #include <QTextTable>
@@ -114,9 +116,22 @@ QTextTable* insertTable(QTextCursor& cursor, const TableRow& shape, int rows, bo
 
 } // namespace
 
+bool CellWindow::take(double at, long long weight)
+{
+    while (!m_rows.empty() && m_rows.front().first < at - kCellWindowHeight) {
+        m_weight -= m_rows.front().second;
+        m_rows.pop_front();
+    }
+    if (m_weight + weight > kCellWindowWeight) return false;
+    m_rows.emplace_back(at, weight);
+    m_weight += weight;
+    return true;
+}
+
 TableFiller::TableFiller(const Table& t, int index, std::span<const Paragraph> paragraphs, double dpi, BuildCost& cost,
-                         BlockMaker& blocks, HeightMeter& meter)
-    : m_def(t), m_index(index), m_dpi(dpi), m_cost(cost), m_blocks(blocks), m_meter(meter)
+                         BlockMaker& blocks, HeightMeter& meter, CellWindow& window)
+    : m_def(t), m_index(index), m_paragraphs(paragraphs), m_dpi(dpi), m_cost(cost), m_blocks(blocks), m_meter(meter),
+      m_window(window)
 {
     const auto& rows = t.rows;
     // Rows that draw nothing of their own, unless a paragraph puts something
@@ -164,15 +179,24 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
     // A part that holds much text ends at a row, so that laying it out
     // again, as each measurement of the height does while it is open,
     // stays cheap; the next part takes the rows from there.
-    if (!m_asText && (!m_table || row >= m_partEnd ||
-                      (row >= m_partBegin + m_rowsEntered && m_partWork > kMaxBlockChars)))
+    if (!m_asText && ((!m_table && !m_gridLines) || row >= m_partEnd ||
+                      (m_table && row >= m_partBegin + m_rowsEntered && m_partWork > kMaxBlockChars)))
         openPart(cursor, blockFree, row, formats);
     if (m_asText) {
         enterLine(cursor, blockFree, p, row, block);
         return;
     }
+    if (m_gridLines) {
+        enterGridLine(cursor, blockFree, p, row, block);
+        return;
+    }
     const int columns = m_table->columns();
     const int tableRow = std::clamp(row - m_partBegin, 0, m_table->rows() - 1);
+    if (tableRow >= m_rowsEntered && m_rowsEntered > 0 && !m_window.take(m_cost.heightBound, kTableCellWeight * columns)) {
+        windowFull(cursor, blockFree, formats);
+        enterLine(cursor, blockFree, p, row, block);
+        return;
+    }
     if (tableRow >= m_rowsEntered) {
         m_rowWork = 0;
         m_cellBounds.assign(static_cast<std::size_t>(columns), 0.0);
@@ -230,7 +254,7 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
 
 double TableFiller::taller(double bound)
 {
-    if (!m_table || static_cast<std::size_t>(m_cell) >= m_cellBounds.size()) return bound;
+    if ((!m_table && !m_gridLines) || static_cast<std::size_t>(m_cell) >= m_cellBounds.size()) return bound;
     double& cell = m_cellBounds[static_cast<std::size_t>(m_cell)];
     cell += bound;
     const double grown = std::max(0.0, cell - m_rowBound);
@@ -254,7 +278,7 @@ void TableFiller::added(qsizetype chars, double em)
     m_partWork += w;
     m_rowWork += w;
     m_paraChars += chars;
-    if (m_table) m_cost.tableChars += chars;
+    if (m_table || m_gridLines) m_cost.tableChars += chars;
 }
 
 void TableFiller::spill(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
@@ -271,6 +295,7 @@ double TableFiller::entering(const Paragraph& p) const
 {
     const int row = rowOf(p);
     if (m_asText || m_blank[static_cast<std::size_t>(row)]) return 0;
+    if (m_gridLines && row < m_partEnd) return row != m_lineRow ? padding(row, 1) : 0;
     if (!m_table || row >= m_partEnd) return padding(row, 1);
     const int next = m_partBegin + m_rowsEntered;
     return row >= next ? padding(next, row + 1 - next) : 0;
@@ -278,6 +303,10 @@ double TableFiller::entering(const Paragraph& p) const
 
 void TableFiller::finish(QTextCursor& cursor, bool& blockFree, FormatCache& formats, bool cutShort)
 {
+    if (m_gridLines) {
+        closeGrid(cursor, blockFree);
+        return;
+    }
     if (!m_table) return;
     if (cutShort && m_rowsEntered > 0 && m_rowsEntered < m_table->rows()) {
         const int left = m_table->rows() - m_rowsEntered;
@@ -299,6 +328,32 @@ void TableFiller::openPart(QTextCursor& cursor, bool& blockFree, int row, Format
     }
     const TableRow& shape = m_def.rows[static_cast<std::size_t>(row)];
     const int columns = std::max(1, shape.cellCount);
+    // The rows of this shape as lines at tab stops, as many as the cell
+    // budgets allow: one check for all of them.
+    if (row >= m_noGridUntil) {
+        const int budget = budgetRows(row);
+        if (const int lines = gridRows(row, row + budget, formats); lines > 0) {
+            if (!m_window.take(m_cost.heightBound, kGridCellWeight * columns)) {
+                m_asText = true;
+                ++m_cost.windowRows;
+                return;
+            }
+            m_gridLines = true;
+            m_partBegin = row;
+            m_partEnd = row + lines;
+            m_rowsEntered = 0;
+            m_lineRow = -1;
+            m_cost.tableCells += static_cast<long long>(lines) * columns;
+            return;
+        }
+        m_noGridUntil = row + budget;
+    }
+    // The first row's cells, which the window must take.
+    if (!m_window.take(m_cost.heightBound, kTableCellWeight * columns)) {
+        m_asText = true;
+        ++m_cost.windowRows;
+        return;
+    }
     if (!blockFree) {
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         m_blocks.made(1);
@@ -328,17 +383,22 @@ int TableFiller::rowOf(const Paragraph& p) const
     return std::clamp(p.row, 0, std::max(lastRow, 0));
 }
 
-int TableFiller::partRows(int row) const
+int TableFiller::budgetRows(int row) const
 {
     const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
     const int end = next == m_partStart.end() ? static_cast<int>(m_def.rows.size()) : *next;
     const int columns = std::max(1, m_def.rows[static_cast<std::size_t>(row)].cellCount);
-    // A row wider than a part's cells is a part of its own.
-    const long long most = std::min<long long>(kMaxRowsPerTable, std::max(1, kMaxCellsPerTable / columns));
     const long long cells = std::min(kMaxTableCells, kFreeTableCells + m_cost.tableChars / kCharsPerTableCell);
     const long long fit = (cells - m_cost.tableCells) / columns;
-    const long long rows = std::min<long long>({static_cast<long long>(end - row), most, fit});
-    return static_cast<int>(std::clamp<long long>(rows, 0, end - row));
+    return static_cast<int>(std::clamp<long long>(fit, 0, end - row));
+}
+
+int TableFiller::partRows(int row) const
+{
+    const int columns = std::max(1, m_def.rows[static_cast<std::size_t>(row)].cellCount);
+    // A row wider than a part's cells is a part of its own.
+    const long long most = std::min<long long>(kMaxRowsPerTable, std::max(1, kMaxCellsPerTable / columns));
+    return static_cast<int>(std::min<long long>(budgetRows(row), most));
 }
 
 double TableFiller::padding(int row, int rows) const
@@ -391,27 +451,223 @@ void TableFiller::enterLine(QTextCursor& cursor, bool& blockFree, const Paragrap
         m_cellHasText = false;
         ++m_cost.rowsAsText;
     }
+    if (p.cell > m_lineCell) {
+        separate(cursor, QString(p.cell - m_lineCell, QChar('\t')));
+        m_lineCell = p.cell;
+    } else if (m_cellHasText) {
+        separate(cursor, QStringLiteral(" "));
+    }
+    m_cellHasText = true;
+}
+
+void TableFiller::windowFull(QTextCursor& cursor, bool& blockFree, FormatCache& formats)
+{
+    finish(cursor, blockFree, formats, true);
+    m_asText = true;
+    ++m_cost.windowRows;
+}
+
+void TableFiller::separate(QTextCursor& cursor, const QString& separator)
+{
     // The tabs or the space go on in the format of the text before them, so
     // that they start no run of their own (Qt shapes each run on its own),
     // but never as part of a link.
-    const auto separate = [&](const QString& separator) {
-        QTextCharFormat format = cursor.charFormat();
-        const bool ownRun = format.isAnchor();
-        if (ownRun) {
-            format = QTextCharFormat();
-            m_blocks.otherRun();
-        }
-        cursor.insertText(separator, format);
-        m_blocks.added(separator.size(), 0, ownRun ? 1 : 0);
-        m_blocks.addedTabs(separator, 0, separator.size());
-    };
-    if (p.cell > m_lineCell) {
-        separate(QString(p.cell - m_lineCell, QChar('\t')));
-        m_lineCell = p.cell;
-    } else if (m_cellHasText) {
-        separate(QStringLiteral(" "));
+    QTextCharFormat format = cursor.charFormat();
+    const bool ownRun = format.isAnchor();
+    if (ownRun) {
+        format = QTextCharFormat();
+        m_blocks.otherRun();
     }
-    m_cellHasText = true;
+    cursor.insertText(separator, format);
+    m_blocks.added(separator.size(), 0, ownRun ? 1 : 0);
+    m_blocks.addedTabs(separator, 0, separator.size());
+}
+
+int TableFiller::gridRows(int row, int end, FormatCache& formats)
+{
+    if (end <= row) return 0;
+    const TableRow& shape = m_def.rows[static_cast<std::size_t>(row)];
+    const int columns = shape.cellCount;
+    if (columns < 1 || shape.alignment != Alignment::Left || shape.cells.size() != static_cast<std::size_t>(columns))
+        return 0;
+    // The rows go as far as the first that cannot be a line.
+    int fit = end;
+    const auto cut = [&fit](int r) { fit = std::min(fit, r); };
+    // One line for all borders (the first row's), or none.
+    const TableRow* first = &shape;
+    const std::optional<Border> grid = sameBorderEverywhere(first, first + 1, columns);
+    for (int r = row; r < fit; ++r) {
+        const TableRow& def = m_def.rows[static_cast<std::size_t>(r)];
+        const bool same = grid ? sameBorderEverywhere(&def, &def + 1, columns) == grid : !bordered(def);
+        if (!same || std::any_of(def.cells.begin(), def.cells.end(), [](const CellDef& c) { return c.background.has_value(); }))
+            cut(r);
+    }
+    const double line = grid ? std::max(1.0, std::round(borderWidth(*grid, m_dpi))) : 0.0;
+    // The cells' edges, from the line's start: where the table would stand.
+    const double margin = shape.leftEdge > 0 ? twipsToPixels(shape.leftEdge, m_dpi) : 0.0;
+    QList<qreal> edges{margin};
+    int left = shape.leftEdge;
+    for (const CellDef& c : shape.cells) {
+        if (c.rightEdge <= left) return 0;
+        edges.append(margin + twipsToPixels(c.rightEdge - shape.leftEdge, m_dpi));
+        left = c.rightEdge;
+    }
+    // Each cell's paragraph: one line of text, its width measured. A cell
+    // of more characters than this holds more than a line in any table of
+    // a help text; it is not measured.
+    constexpr std::size_t kMostLetters = 512;
+    const auto rows = static_cast<std::size_t>(end - row);
+    const auto cells = rows * static_cast<std::size_t>(columns);
+    std::vector<double> width(cells, 0.0);
+    std::vector<Alignment> alignment(cells, Alignment::Left);
+    std::vector<double> after(rows, 0.0);
+    std::vector<int> lastCell(rows, -1);
+    std::vector<std::size_t> letters(rows, 0);
+    std::vector<const Paragraph*> firstOfRow(rows, nullptr);
+    for (const Paragraph& p : m_paragraphs) {
+        if (p.table != m_index) break;
+        const int r = rowOf(p);
+        if (r < row) continue;
+        if (r >= fit) break;
+        const auto at = static_cast<std::size_t>(r - row);
+        // One paragraph to a cell, of single line spacing or a multiple
+        // of the font's, the same in all the row's cells (it is the row's
+        // block's), without indents.
+        if (!firstOfRow[at]) firstOfRow[at] = &p;
+        const Paragraph& head = *firstOfRow[at];
+        std::size_t count = 0;
+        for (const Run& run : p.runs) count += run.text.size();
+        if (p.cell < 0 || p.cell >= columns || p.cell <= lastCell[at] ||
+            (p.lineSpacingRule != LineSpacing::Single && p.lineSpacingRule != LineSpacing::Multiple) ||
+            p.lineSpacingRule != head.lineSpacingRule || p.lineSpacing != head.lineSpacing || p.leftIndent != 0 ||
+            p.rightIndent != 0 || p.firstLineIndent != 0 || count > kMostLetters) {
+            cut(r);
+            break;
+        }
+        lastCell[at] = p.cell;
+        letters[at] += count;
+        double w = 0;
+        bool oneLine = true;
+        for (const Run& run : p.runs) {
+            if (run.picture >= 0 || run.text.find('\t') != std::string::npos ||
+                run.text.find(kLineBreak) != std::string::npos) {
+                oneLine = false;
+                break;
+            }
+            const QString text = QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size()));
+            w += QFontMetricsF(formats.chars(run.format).font()).horizontalAdvance(text);
+        }
+        if (!oneLine) {
+            cut(r);
+            break;
+        }
+        const std::size_t i = at * static_cast<std::size_t>(columns) + static_cast<std::size_t>(p.cell);
+        width[i] = w;
+        alignment[i] = p.alignment;
+        after[at] = std::max(after[at], twipsToPixels(std::max(p.spaceAfter, 0), m_dpi));
+    }
+    m_gridFormats.clear();
+    m_gridBelow.clear();
+    for (int r = row; r < fit; ++r) {
+        const auto at = static_cast<std::size_t>(r - row);
+        // A row must be one line of one block: every row has its
+        // paragraphs, and its text and tabs leave the block room.
+        if (lastCell[at] < 0 || static_cast<std::ptrdiff_t>(letters[at]) + 16 * columns > kMaxBlockChars / 2) break;
+        const TableRow& def = m_def.rows[static_cast<std::size_t>(r)];
+        double top = 0;
+        double bottom = 0;
+        QList<QTextOption::Tab> tabs;
+        bool fits = true;
+        for (int c = 0; c < columns && fits; ++c) {
+            const CellDef& cell = def.cells[static_cast<std::size_t>(c)];
+            const double padLeft = twipsToPixels(cell.paddingLeft >= 0 ? cell.paddingLeft : def.gap, m_dpi);
+            const double padRight = twipsToPixels(cell.paddingRight >= 0 ? cell.paddingRight : def.gap, m_dpi);
+            top = std::max(top, twipsToPixels(std::max(cell.paddingTop, 0), m_dpi));
+            bottom = std::max(bottom, twipsToPixels(std::max(cell.paddingBottom, 0), m_dpi));
+            const double from = edges[c] + line + padLeft;
+            const double to = edges[c + 1] - padRight;
+            const std::size_t i = at * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c);
+            fits = width[i] <= to - from;
+            // Qt's layout passes over a tab stop at the line's very start.
+            switch (alignment[i]) {
+            case Alignment::Center: tabs.append(QTextOption::Tab((from + to) / 2, QTextOption::CenterTab)); break;
+            case Alignment::Right: tabs.append(QTextOption::Tab(to, QTextOption::RightTab)); break;
+            default: tabs.append(QTextOption::Tab(std::max(from, 0.1), QTextOption::LeftTab)); break;
+            }
+        }
+        if (!fits) break;
+        QTextBlockFormat format;
+        const QTextBlockFormat& spaced = formats.block(*firstOfRow[at], false);
+        format.setLineHeight(spaced.lineHeight(), spaced.lineHeightType());
+        format.setNonBreakableLines(true);
+        format.setTabPositions(tabs);
+        // Qt's table rounds each row's height to whole pixels: so does the
+        // room between two rows' text.
+        format.setTopMargin(at == 0 ? line + top : std::round(m_gridBelow.back() + top) + line);
+        format.setProperty(kGridEdges, QVariant::fromValue(edges));
+        if (grid) {
+            format.setProperty(kGridWidth, line);
+            format.setProperty(kGridColor, borderColor(*grid));
+            format.setProperty(kGridAbove, line + top);
+            format.setProperty(kGridBelow, bottom + after[at]);
+        }
+        m_gridFormats.push_back(format);
+        m_gridBelow.push_back(bottom + after[at]);
+    }
+    return static_cast<int>(m_gridFormats.size());
+}
+
+void TableFiller::enterGridLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row,
+                                const QTextBlockFormat& block)
+{
+    if (row != m_lineRow) {
+        if (m_lineRow >= 0 &&
+            !m_window.take(m_cost.heightBound, kGridCellWeight * m_def.rows[static_cast<std::size_t>(row)].cellCount)) {
+            closeGrid(cursor, blockFree);
+            m_asText = true;
+            ++m_cost.windowRows;
+            enterLine(cursor, blockFree, p, row, block);
+            return;
+        }
+        startBlock(cursor, blockFree, m_blocks, m_gridFormats[static_cast<std::size_t>(row - m_partBegin)]);
+        // The padding and borders above and below the row's text, which its
+        // block's margins take.
+        m_meter.add(padding(row, 1));
+        m_lineRow = row;
+        m_lineCell = -1;
+        m_rowsEntered = row - m_partBegin + 1;
+        m_rowWork = 0;
+        m_cellBounds.assign(static_cast<std::size_t>(m_def.rows[static_cast<std::size_t>(row)].cellCount), 0.0);
+        m_rowBound = 0;
+        ++m_cost.gridRows;
+    }
+    // A tab before each cell's text, the first one's too.
+    if (p.cell > m_lineCell) separate(cursor, QString(p.cell - m_lineCell, QChar('\t')));
+    m_lineCell = p.cell;
+    m_cell = p.cell;
+    m_cellWidth = 0;
+    m_paraChars = 0;
+    ++m_cost.tableChars;
+}
+
+void TableFiller::closeGrid(QTextCursor& cursor, bool& blockFree)
+{
+    if (m_lineRow >= m_partBegin && m_lineRow < m_partEnd) {
+        // The last row shown draws its bottom border, and the text after it
+        // starts below that.
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setBottomMargin(m_gridBelow[static_cast<std::size_t>(m_lineRow - m_partBegin)] +
+                               format.doubleProperty(kGridWidth));
+        format.setProperty(kGridLast, true);
+        cursor.setBlockFormat(format);
+        blockFree = false;
+    }
+    // Rows of the run that got no text are not shown.
+    const int left = m_partEnd - m_partBegin - m_rowsEntered;
+    if (left > 0) m_cost.tableCells -= static_cast<long long>(left) * m_def.rows[static_cast<std::size_t>(m_partBegin)].cellCount;
+    m_gridLines = false;
+    m_afterTable = false;
+    m_lineRow = -1;
 }
 
 } // namespace kld::rtf::detail

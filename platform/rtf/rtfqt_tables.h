@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextFormat>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,6 +20,19 @@ class QTextTable;
 
 namespace kld::rtf::detail {
 
+// The weight of the table cells in the last kCellWindowHeight pixels of the
+// document's height bound, over all its tables.
+class CellWindow {
+public:
+    // Whether a row of cells of `weight` fits at `at` pixels of the height
+    // bound; if so, it is counted.
+    bool take(double at, long long weight);
+
+private:
+    std::deque<std::pair<double, long long>> m_rows;  // where each counted row starts, and its weight
+    long long m_weight = 0;
+};
+
 // A table being filled, paragraph by paragraph in the order of the file.
 // Its rows are laid out as consecutive tables of rows of the same shape, each
 // row with the cells the file gives it. Past the document's cell budget the
@@ -30,7 +44,7 @@ class TableFiller {
 public:
     // paragraphs: the document's paragraphs from the table's first one on.
     TableFiller(const Table& t, int index, std::span<const Paragraph> paragraphs, double dpi, BuildCost& cost,
-                BlockMaker& blocks, HeightMeter& meter);
+                BlockMaker& blocks, HeightMeter& meter, CellWindow& window);
 
     int index() const { return m_index; }
 
@@ -74,6 +88,10 @@ private:
     // The row that paragraph p goes into.
     int rowOf(const Paragraph& p) const;
 
+    // The rows of one shape from `row` on that the cell budgets (kMaxTableCells,
+    // kFreeTableCells) leave.
+    int budgetRows(int row) const;
+
     // The rows of the part that starts at `row`: rows of one shape, at most
     // kMaxRowsPerTable and kMaxCellsPerTable, as many as the cell budgets
     // (kMaxTableCells, kFreeTableCells) leave (0: none).
@@ -100,16 +118,38 @@ private:
     // paragraphs within a cell by a space.
     void enterLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row, const QTextBlockFormat& block);
 
+    // How many of the rows from `row` to `end`, from the first on, can be
+    // shown as lines with a tab stop per cell (see kGridWidth);
+    // m_gridFormats then holds the block format of each.
+    int gridRows(int row, int end, FormatCache& formats);
+
+    // A row shown as a line at tab stops: each cell's text after a tab.
+    void enterGridLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row,
+                       const QTextBlockFormat& block);
+
+    // The rest of the table as text, from the row that the cell window
+    // cannot take on.
+    void windowFull(QTextCursor& cursor, bool& blockFree, FormatCache& formats);
+
+    // Puts the tabs or the space between cells in (see enterLine).
+    void separate(QTextCursor& cursor, const QString& separator);
+
+    // Ends the rows shown as lines at tab stops: the last draws its bottom
+    // border.
+    void closeGrid(QTextCursor& cursor, bool& blockFree);
+
     struct Cell {
         bool used = false;
         double spaceAfter = 0;  // pixels after the cell's last paragraph
     };
     const Table& m_def;
     int m_index;
+    std::span<const Paragraph> m_paragraphs;  // from the table's first on
     double m_dpi;
     BuildCost& m_cost;
     BlockMaker& m_blocks;
     HeightMeter& m_meter;
+    CellWindow& m_window;
     std::vector<int> m_partStart;  // first row of each run of rows of one shape, and of each run of blank rows
     std::vector<bool> m_blank;     // of each row: it shows nothing (see enterBlank)
     // The cursor's block is the empty one Qt keeps after a table, which its
@@ -131,6 +171,13 @@ private:
     double m_rowBound = 0;             // the largest of them
     std::vector<Cell> m_cells;
     std::size_t m_cursorCell = 0;
+    // The rows m_partBegin to m_partEnd shown as lines at tab stops, and
+    // the block format of each; the first row from which on that was found
+    // not to fit.
+    bool m_gridLines = false;
+    std::vector<QTextBlockFormat> m_gridFormats;
+    std::vector<double> m_gridBelow;  // of each: pixels below its text to its bottom border
+    int m_noGridUntil = 0;
     // Past the cell budget: the row and cell of the line being written.
     bool m_asText = false;
     int m_lineRow = -1;

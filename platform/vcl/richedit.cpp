@@ -4,13 +4,19 @@
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QTimerEvent>
+#include <cmath>
+#include <limits>
 #include <chrono>
 #include <future>
 #include <string>
@@ -379,6 +385,95 @@ void TRichEdit::ReleaseLayout()
     m_layoutTimer.stop();
     if (m_heldLayout) m_heldLayout->removeEventFilter(&m_holdTimers);
     m_heldLayout = nullptr;
+}
+
+void TRichEdit::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    drawGrids(event->rect());
+}
+
+void TRichEdit::drawGrids(const QRect& area)
+{
+    QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF shown = QRectF(area).translated(offset);
+    // From the block before the one at the area's top (a row's top border
+    // lies above its text) to the first block below the area; tables are
+    // passed over whole (their blocks lie within their cells).
+    // The block at the area's top, found by halves (Qt's own hit test goes
+    // through the blocks one by one): a block's top is where its layout
+    // stands, or its table's. While the text is laid out again in parts
+    // (LayOutPart), the blocks from the next part on still have the lines of
+    // the width before: they count as below, and are not drawn.
+    const int laidOut = m_heldLayout == layout ? m_layoutFrom : doc->characterCount();
+    const auto topOf = [&](const QTextBlock& b) {
+        if (b.position() >= laidOut) return std::numeric_limits<double>::max();
+        QTextFrame* frame = QTextCursor(b).currentFrame();
+        if (frame && frame != doc->rootFrame()) {
+            while (frame->parentFrame() && frame->parentFrame() != doc->rootFrame()) frame = frame->parentFrame();
+            return layout->frameBoundingRect(frame).top();
+        }
+        return b.layout()->lineCount() > 0 ? b.layout()->position().y() : std::numeric_limits<double>::max();
+    };
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (topOf(doc->findBlockByNumber(middle)) <= shown.top())
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    QTextBlock block = doc->findBlockByNumber(low);
+    if (block.previous().isValid()) block = block.previous();
+    QPainter painter;
+    while (block.isValid()) {
+        QTextFrame* frame = QTextCursor(block).currentFrame();
+        if (frame && frame != doc->rootFrame()) {
+            block = doc->findBlock(frame->lastPosition() + 1);
+            continue;
+        }
+        // Qt lays out the blocks in order: one without lines and those after
+        // it are not laid out yet.
+        const QTextLayout* text = block.layout();
+        if (block.position() >= laidOut || text->lineCount() == 0) break;
+        {
+            const QTextBlockFormat format = block.blockFormat();
+            const QTextLine line = text->lineAt(0);
+            const double lineTop = text->position().y() + line.y();
+            if (lineTop - format.topMargin() > shown.bottom()) break;
+            const double width = format.doubleProperty(kld::rtf::kGridWidth);
+            if (width > 0) {
+                const auto edges = format.property(kld::rtf::kGridEdges).value<QList<qreal>>();
+                if (edges.size() >= 2) {
+                    if (!painter.isActive()) {
+                        painter.begin(viewport());
+                        painter.translate(-offset);
+                    }
+                    const QColor color = format.colorProperty(kld::rtf::kGridColor);
+                    const double left = text->position().x();
+                    // The row as Qt's table would draw it: its top border above
+                    // the padding, the cells' left borders, the last cell's right
+                    // one, and the last row's bottom border.
+                    const double top = lineTop - format.doubleProperty(kld::rtf::kGridAbove);
+                    // Below the line as Qt's layout goes on after it: its
+                    // height rounded up, as the line spacing makes it.
+                    const double raw = std::ceil(line.ascent() + line.descent() + line.leading());
+                    const double bottom = lineTop +
+                                          std::max(format.lineHeight(raw, 1.0), format.lineHeight(line.height(), 1.0)) +
+                                          format.doubleProperty(kld::rtf::kGridBelow);
+                    const double across = edges.back() - edges.front() + width;
+                    painter.fillRect(QRectF(left + edges.front(), top, across, width), color);
+                    for (const qreal edge : edges) painter.fillRect(QRectF(left + edge, top, width, bottom - top), color);
+                    if (format.boolProperty(kld::rtf::kGridLast))
+                        painter.fillRect(QRectF(left + edges.front(), bottom, across, width), color);
+                }
+            }
+        }
+        block = block.next();
+    }
 }
 
 void TRichEdit::focusInEvent(QFocusEvent* event)

@@ -69,12 +69,18 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Draws the borders of the table rows that the help text shows as lines
+    // at tab stops (kld::rtf::kGridWidth), where they meet `area` of the
+    // viewport.
+    void drawGrids(const QRect& area);
+
     // A text being put in: what was read, the document it goes into, and the
     // builder that puts it in, step by step.
     struct Load;

@@ -171,13 +171,15 @@ struct BudgetCase {
     // given only hi steps, so that one that stops making headway fails at once.
     Range steps = {};
     long long blankRows = 0;  // table rows that show nothing, made empty lines
+    long long gridRows = 0;   // table rows shown as lines at tab stops
+    long long windowRows = 0; // table rows shown as text past the cell window
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr long long kBig = 3000LL * 3000;  // pixels of one picture of the budget case
-// The full rows of 63 cells (ht::wideRows) within the cell budget.
-constexpr int kFullRows = static_cast<int>(kld::rtf::kMaxTableCells / 63);
+// The full rows of 63 cells (ht::wideRows) that the cell window takes.
+constexpr int kWindowRows = static_cast<int>(kld::rtf::kCellWindowWeight / (kld::rtf::kTableCellWeight * 63));
 constexpr double kQtPage = 8'388'607;      // Qt's one page of a text area
 
 std::string rtf(const std::string& body) { return "{\\rtf1\\ansi " + body + "}"; }
@@ -201,8 +203,11 @@ std::string jpegUnreadable()
 
 const BudgetCase kCases[] = {
     // Honest texts.
-    // 25 rows of 5 cells to a laid-out table (kMaxCellsPerTable).
-    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 14, 0, 0, {}},
+    // The first 99 rows are lines at tab stops; from row 100 on, a cell's
+    // text is wider than its column (it takes two lines), and the rest is
+    // laid out as tables of 25 rows of 5 cells (kMaxCellsPerTable).
+    {"WriterTable300Rows", [] { return ht::writerTable(300, 5); }, 1500, 9, 0, 0, {}, 0, 0, {}, false, false, false, 0,
+     {}, 0, 99},
     {"WriterFixtureWithNestedTable", [] { return fixture("table.rtf"); }, 4, 1, 0, 0, {}},
     // One PNG and one JPEG of 12 x 6 pixels; the JPEG is baseline, one scan.
     {"WriterFixturePictures", [] { return fixture("media.rtf"); }, 0, 0, 0, 2 * 12 * 6, {}, 1},
@@ -232,16 +237,21 @@ const BudgetCase kCases[] = {
     {"OneLongWord", [] { return rtf(std::string(1'000'000, 'x')); }, 0, 0, 0, 0, {}, 0, 0, {}, false, false, true},
 
     // Hostile texts.
-    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000, "xxx"); }, 63 + 4000, 1 + 40, 0, 0, {}},
+    // The wide row's letters fit their cells: a line at tab stops.
+    {"OneWideRowThenSingleCells", [] { return ht::raggedTable(63, 4000, "xxx"); }, 63 + 4000, 40, 0, 0, {}, 0, 0, {},
+     false, false, false, 0, {}, 0, 1},
     // Rows that show nothing are empty lines, not empty cells.
-    {"OneWideRowThenBlankRows", [] { return ht::raggedTable(63, 110000); }, 63, 1, 0, 0, {}, 0, 0, {}, false, true,
-     false, 0, {}, 110000},
-    // Rows of 63 cells of three letters: the laid-out rows stop short of
-    // the cell budget by less than a row, the rest are lines of text.
-    {"CellsPastTheCellBudget", [] { return ht::wideRows(700, 0); }, kFullRows * 63, kFullRows / 2, 700 - kFullRows, 0, {}},
+    {"OneWideRowThenBlankRows", [] { return ht::raggedTable(63, 110000); }, 63, 0, 0, 0, {}, 0, 0, {}, false, true,
+     false, 0, {}, 110000, 1},
+    // Rows of 63 cells of three letters, too narrow for them: laid out
+    // as cells only as far as the cell window takes them (6 rows), the rest
+    // are lines of text.
+    {"CellsPastTheCellWindow", [] { return ht::wideRows(700, 0); }, kWindowRows * 63, kWindowRows / 2,
+     700 - kWindowRows, 0, {}, 0, 0, {}, false, false, true, 0, {}, 0, 0, 1},
     // Cells of a letter each: past kFreeTableCells, a part is laid out only
     // while the cells come to one for every 4 characters in them.
-    {"SingleLetterCells", [] { return ht::raggedTable(1, 4000, "x"); }, 511, 11, 3490, 0, {}},
+    {"SingleLetterCells", [] { return ht::raggedTable(1, 4000, "x"); }, 511, 0, 3490, 0, {}, 0, 0, {}, false, false,
+     false, 0, {}, 0, 511},
     {"HugePictureShownSmall", [] { return pictureRtf(claimedPng(10000, 10000), "\\picwgoal1440\\pichgoal1440"); },
      0, 0, 0, 0, {1, 1}},
     {"ScaledFarBeyondTheScreen", [] { return pictureRtf(claimedPng(999999, 100), "\\picscalex10000\\picscaley10000"); },
@@ -291,7 +301,7 @@ const BudgetCase kCases[] = {
     // what a row may hold.
     // The rows of the part past the budget that got no text are left out.
     {"PaddedRows", [] { return rtf(ht::repeat("\\trowd\\clpadt31680\\clpadb31680\\clpadft3\\clpadfb3\\cellx2000\\pard\\intbl x\\cell\\row\n", 1000)); },
-     500, 6, 0, 0, {}, 0, 0, {470, 530}, false, false, true, 60},
+     500, 0, 0, 0, {}, 0, 0, {470, 530}, false, false, true, 60, {}, 0, 474},
     {"ParagraphsInOneCell", [] { return rtf("\\trowd\\cellx2000\\pard\\intbl " + ht::repeat("\\sb1440 x\\par ", 30000) + "\\cell\\row"); },
      1, 1, 0, 0, {}, 0, 0, {}, false, false, true},
     // Past kMaxRowChars in one row the rest of the table goes on as text.
@@ -302,13 +312,12 @@ const BudgetCase kCases[] = {
     // on, empty lines in a row leaving one mark.
     {"LineEnds", [] { return ht::lineEnds(3 * kld::rtf::kMaxParagraphs); }, 0, 0, 0, 0, {}, 0, 0,
      {1, 200}, false, false, true},
-    // Rows past the cell budget, and so many of them that past the block
+    // Rows past the cell window, and so many of them that past the block
     // budget they go on as lines of the block before.
-    // After rows of 63 cells up to the cell budget, empty rows: each an
-    // empty line, counted at the height of the document's font, so that
-    // their bound stays within the height budget.
-    {"RowsPastTheBlockBudget", [] { return ht::wideRows(700, 70000); }, kFullRows * 63, kFullRows / 2,
-     700 - kFullRows + 70000, 0, {}, 0, 0, {}, false, true, false},
+    // After rows of 63 cells up to the cell window, empty rows: each an
+    // empty line, counted at the height of the document's font.
+    {"RowsPastTheBlockBudget", [] { return ht::wideRows(700, 70000); }, kWindowRows * 63, kWindowRows / 2,
+     700 - kWindowRows + 70000, 0, {}, 0, 0, {}, false, true, true, 0, {}, 0, 0, 1},
     // Characters of the smallest size: their bound passes the budget only
     // after some 1.5 million of them, which Qt then lays out in parts.
     {"SmallestCharacters", [] { return rtf("\\fs1 " + ht::repeat("ab ", 700000)); },
@@ -351,6 +360,8 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
     EXPECT_EQ(b.cost.tables, c.tables);
     EXPECT_EQ(b.cost.rowsAsText, c.rowsAsText);
     EXPECT_EQ(b.cost.blankRows, c.blankRows);
+    EXPECT_EQ(b.cost.gridRows, c.gridRows);
+    EXPECT_EQ(b.cost.windowRows, c.windowRows);
     EXPECT_EQ(b.cost.decodedPixels, c.decoded);
     EXPECT_GE(b.cost.pictureFrames, c.frames.lo);
     EXPECT_LE(b.cost.pictureFrames, c.frames.hi);
@@ -437,8 +448,42 @@ TEST_P(HelpTextBudgets, CostStaysWithinTheCountedBudgets)
         // A row wider than the cell bound is a table of its own.
         if (t->rows() > 1) EXPECT_LE(t->rows() * t->columns(), kld::rtf::kMaxCellsPerTable);
     }
+    // Rows shown as lines at tab stops, each with the edges of its cells.
+    long long gridRows = 0;
+    for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next()) {
+        const QVariant edges = block.blockFormat().property(kld::rtf::kGridEdges);
+        if (!edges.isValid()) continue;
+        ++gridRows;
+        cells += edges.value<QList<qreal>>().size() - 1;
+    }
+    EXPECT_EQ(gridRows, b.cost.gridRows);
     EXPECT_EQ(cells, b.cost.tableCells);
     EXPECT_EQ(static_cast<int>(tables.size()), b.cost.tables);
+    // Qt's layout goes on by 2,000 pixels at a time: the cells of the rows
+    // that start within any 2,000 pixels of the laid-out text weigh at most
+    // kCellWindowWeight (the height bound takes about twice the height).
+    if (cells > 0) {
+        b.doc->setTextWidth(477);
+        QAbstractTextDocumentLayout* layout = b.doc->documentLayout();
+        std::vector<std::pair<double, long long>> rows;
+        for (QTextTable* t : tables)
+            for (int r = 0; r < t->rows(); ++r)
+                rows.emplace_back(layout->blockBoundingRect(t->cellAt(r, 0).firstCursorPosition().block()).top(),
+                                  kld::rtf::kTableCellWeight * t->columns());
+        for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next())
+            if (const QVariant edges = block.blockFormat().property(kld::rtf::kGridEdges); edges.isValid())
+                rows.emplace_back(layout->blockBoundingRect(block).top(),
+                                  kld::rtf::kGridCellWeight * (edges.value<QList<qreal>>().size() - 1));
+        std::sort(rows.begin(), rows.end());
+        long long weight = 0;
+        long long most = 0;
+        for (std::size_t from = 0, to = 0; to < rows.size(); ++to) {
+            weight += rows[to].second;
+            while (rows[to].first - rows[from].first >= 2000) weight -= rows[from++].second;
+            most = std::max(most, weight);
+        }
+        EXPECT_LE(most, kld::rtf::kCellWindowWeight);
+    }
     long long kept = 0;
     int frames = 0;
     QStringList held;
@@ -569,8 +614,10 @@ TEST_P(HelpTextBlankRows, TakeTheRoomTheyTookAsCells)
     // Where each letter and the paragraph after the table stand.
     const auto top = [](const Built& b, const QString& probe) {
         b.doc->setTextWidth(400);
+        // A row of a cell of one line is a line of text after a tab.
         for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next())
-            if (block.text() == probe) return b.doc->documentLayout()->blockBoundingRect(block).top();
+            if (block.text() == probe || block.text() == QLatin1Char('\t') + probe)
+                return b.doc->documentLayout()->blockBoundingRect(block).top();
         return -1.0;
     };
     for (const char* probe : {"a", "b", "danach"}) {
@@ -774,13 +821,21 @@ TEST(HelpTextBudget, DamagedJpegShowsWhatQtsReaderShows)
 // kMaxRowsPerTable rows and kMaxCellsPerTable cells, each ending at the
 // first row after it costs kMaxBlockChars (here some 57 rows of two), which
 // read as one: every row in order, nothing between them, their column
-// widths alike.
+// widths alike. Its first 99 rows, whose cells hold a line each, are lines
+// at tab stops before them.
 TEST(HelpTextBudget, LongTableReadsAsOne)
 {
     const Built b = build(ht::writerTable(250, 2));
+    int lines = 0;
+    for (QTextBlock block = b.doc->begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().hasProperty(kld::rtf::kGridEdges)) continue;
+        const std::string n = std::to_string(++lines);
+        EXPECT_EQ(block.text().toStdString(), "\tZeile " + n + ", Spalte 1\tZeile " + n + ", Spalte 2");
+    }
+    EXPECT_EQ(lines, 99);
     const std::vector<QTextTable*> tables = tablesOf(*b.doc);
-    ASSERT_EQ(tables.size(), 5u);
-    int row = 0;
+    ASSERT_EQ(tables.size(), 3u);
+    int row = lines;
     b.doc->setTextWidth(600);
     double bottom = -1;
     for (QTextTable* t : tables) {

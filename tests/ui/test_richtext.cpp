@@ -230,12 +230,13 @@ std::vector<QTextTable*> tablesOf(QTextDocument& doc)
 }
 
 // Each row gets the cells it defines: a row of one cell after a row of three
-// is a table of its own, not a row of three with two made-up cells.
+// is a table of its own, not a row of three with two made-up cells. (A line
+// spacing of their own keeps cells of one line a table.)
 TEST(RichTextTable, RowsOfDifferentLengthAndTextAround)
 {
     const auto doc = documentOf(
-        R"({\rtf1 vorher\par\trowd\cellx1500\cellx3000\cellx4500\intbl a\cell b\cell c\cell\row)"
-        R"(\trowd\cellx1500\intbl d\cell\row\pard nachher\par})");
+        R"({\rtf1 vorher\par\trowd\cellx1500\cellx3000\cellx4500\intbl\sl300 a\cell b\cell c\cell\row)"
+        R"(\trowd\cellx1500\intbl\sl300 d\cell\row\pard nachher\par})");
     const std::vector<QTextTable*> tables = tablesOf(*doc);
     ASSERT_EQ(tables.size(), 2u);
     QTextTable* t = tables[0];
@@ -255,7 +256,7 @@ TEST(RichTextTable, RowsOfDifferentLengthAndTextAround)
 TEST(RichTextTable, TableAtTheVeryStartAndTwoTablesInARow)
 {
     const auto doc = documentOf(
-        R"({\rtf1\trowd\cellx1500\intbl a\cell\row\pard\par\trowd\cellx1500\intbl b\cell\row})");
+        R"({\rtf1\trowd\cellx1500\intbl\sl300 a\cell\row\pard\par\trowd\cellx1500\intbl\sl300 b\cell\row})");
     std::vector<QTextTable*> tables;
     for (QTextFrame* f : doc->rootFrame()->childFrames())
         if (auto* t = qobject_cast<QTextTable*>(f)) tables.push_back(t);
@@ -269,13 +270,19 @@ TEST(RichTextTable, TableAtTheVeryStartAndTwoTablesInARow)
 // cell's padding.
 TEST(RichTextTable, SpaceAfterTheLastParagraphOfACellCounts)
 {
-    const auto plain = documentOf(R"({\rtf1\trowd\cellx1500\intbl x\cell\row\pard z\par})");
-    const auto spaced = documentOf(R"({\rtf1\trowd\cellx1500\intbl\sa600 x\cell\row\pard z\par})");
-    const auto height = [](QTextDocument& d) {
-        d.setTextWidth(400);
-        return d.documentLayout()->frameBoundingRect(firstTable(d)).height();
-    };
-    EXPECT_NEAR(height(*spaced) - height(*plain), 600 / 15.0, 1.0);
+    // A cell of one line is shown as a line at tab stops; one of a line
+    // spacing of its own as a cell of a table.
+    for (const char* spacing : {"", "\\sl300"}) {
+        SCOPED_TRACE(spacing);
+        const auto plain = documentOf(std::string(R"({\rtf1\trowd\cellx1500\intbl)") + spacing + R"( x\cell\row\pard z\par})");
+        const auto spaced =
+            documentOf(std::string(R"({\rtf1\trowd\cellx1500\intbl\sa600)") + spacing + R"( x\cell\row\pard z\par})");
+        const auto below = [](QTextDocument& d) {
+            d.setTextWidth(400);
+            return d.documentLayout()->blockBoundingRect(blockWith(d, "z")).top();
+        };
+        EXPECT_NEAR(below(*spaced) - below(*plain), 600 / 15.0, 1.0);
+    }
 }
 
 // Each paragraph lands in the cell it names, whether the cells come one after
@@ -414,6 +421,165 @@ TEST_P(RichTextGrid, OneLineBetweenNeighbouringCells)
 
 INSTANTIATE_TEST_SUITE_P(Borders, RichTextGrid, testing::ValuesIn(kGridRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A table of cells of one line each is shown as lines at tab stops, its
+// borders drawn by the text area: its lines and letters stand where they
+// stand when the same table is laid out as cells (which a white ground
+// makes it), within a pixel. Each cell's text keeps its alignment, padding
+// and the space after it.
+struct GridLinesCase {
+    const char* name;
+    const char* cell;       // before each \cellx
+    const char* paragraph;  // each cell's paragraph format
+};
+class RichTextGridLines : public testing::TestWithParam<GridLinesCase> {};
+const GridLinesCase kGridLines[] = {
+    {"AsAWordProcessorSavesIt",
+     R"(\clbrdrt\brdrs\brdrw15\clbrdrl\brdrs\brdrw15\clbrdrb\brdrs\brdrw15\clbrdrr\brdrs\brdrw15)"
+     R"(\clpadl55\clpadfl3\clpadt55\clpadft3\clpadb55\clpadfb3\clpadr55\clpadfr3)",
+     ""},
+    {"ThickLinesAndSpaceAfter",
+     R"(\clbrdrt\brdrs\brdrw45\clbrdrl\brdrs\brdrw45\clbrdrb\brdrs\brdrw45\clbrdrr\brdrs\brdrw45)", R"(\sa120)"},
+    {"Centred", R"(\clbrdrt\brdrhair\clbrdrl\brdrhair\clbrdrb\brdrhair\clbrdrr\brdrhair)", R"(\qc)"},
+    {"RightAligned", R"(\clbrdrt\brdrhair\clbrdrl\brdrhair\clbrdrb\brdrhair\clbrdrr\brdrhair)", R"(\qr)"},
+    {"DoubleLineSpacing", R"(\clbrdrt\brdrhair\clbrdrl\brdrhair\clbrdrb\brdrhair\clbrdrr\brdrhair)", R"(\sl480\slmult1)"},
+};
+
+TEST_P(RichTextGridLines, StandWhereTheCellsWould)
+{
+    const GridLinesCase& c = GetParam();
+    const auto text = [&](bool asCells) {
+        std::string rtf = R"({\rtf1\ansi{\colortbl;\red255\green255\blue255;}vorher\par )";
+        for (int r = 0; r < 8; ++r) {
+            rtf += R"(\trowd\trgaph108\trleft200)";
+            for (int col = 1; col <= 3; ++col)
+                rtf += c.cell + std::string(asCells ? R"(\clcbpat1)" : "") + R"(\cellx)" + std::to_string(200 + col * 2400);
+            for (int col = 1; col <= 3; ++col)
+                rtf += R"(\pard\intbl)" + std::string(c.paragraph) + " " + std::string(1, char('a' + r)) +
+                       std::to_string(col) + (col == 2 ? " Wort" : "") + R"(\cell)";
+            rtf += R"(\row)";
+        }
+        return rtf + R"(\pard danach\par})";
+    };
+    const auto gridRows = [](const QTextDocument& d) {
+        int n = 0;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) n += b.blockFormat().hasProperty(kld::rtf::kGridWidth);
+        return n;
+    };
+    const auto lines = documentOf(text(false));
+    const auto cells = documentOf(text(true));
+    EXPECT_EQ(gridRows(*lines), 8);
+    EXPECT_EQ(tablesOf(*lines).size(), 0u);
+    EXPECT_EQ(gridRows(*cells), 0);
+    EXPECT_EQ(tablesOf(*cells).size(), 1u);
+
+    // The borders: rows dark across most of the table, columns dark down
+    // most of it; and within each cell the box of its letters.
+    struct Seen {
+        std::vector<std::pair<int, int>> across, down;  // first and last pixel of each line
+        std::vector<QRect> letters;
+    };
+    const auto runs = [](const std::vector<int>& at) {
+        std::vector<std::pair<int, int>> out;
+        for (const int i : at) {
+            if (!out.empty() && out.back().second + 1 == i)
+                out.back().second = i;
+            else
+                out.emplace_back(i, i);
+        }
+        return out;
+    };
+    const auto look = [&](const QImage& shot) {
+        Seen seen;
+        const auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 128; };
+        std::vector<int> rows;
+        for (int y = 0; y < shot.height(); ++y) {
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x) n += dark(x, y);
+            if (n > 400) rows.push_back(y);
+        }
+        seen.across = runs(rows);
+        if (seen.across.size() < 2) return seen;
+        const int top = seen.across.front().first;
+        const int bottom = seen.across.back().second;
+        std::vector<int> columns;
+        for (int x = 0; x < shot.width(); ++x) {
+            int n = 0;
+            for (int y = top; y <= bottom; ++y) n += dark(x, y);
+            if (n > (bottom - top) * 9 / 10) columns.push_back(x);
+        }
+        seen.down = runs(columns);
+        for (std::size_t r = 0; r + 1 < seen.across.size(); ++r)
+            for (std::size_t col = 0; col + 1 < seen.down.size(); ++col) {
+                QRect box;
+                for (int y = seen.across[r].second + 1; y < seen.across[r + 1].first; ++y)
+                    for (int x = seen.down[col].second + 1; x < seen.down[col + 1].first; ++x)
+                        if (dark(x, y)) box |= QRect(x, y, 1, 1);
+                seen.letters.push_back(box);
+            }
+        return seen;
+    };
+    const Seen a = look(shown(text(false), 700, 400));
+    const Seen b = look(shown(text(true), 700, 400));
+    const auto same = [](const std::vector<std::pair<int, int>>& x, const std::vector<std::pair<int, int>>& y) {
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (std::abs(x[i].first - y[i].first) > 1 || std::abs(x[i].second - y[i].second) > 1) return false;
+        return true;
+    };
+    EXPECT_GE(b.across.size(), 5u);
+    EXPECT_GE(b.down.size(), 4u);
+    EXPECT_TRUE(same(a.across, b.across)) << ::testing::PrintToString(a.across) << " " << ::testing::PrintToString(b.across);
+    EXPECT_TRUE(same(a.down, b.down)) << ::testing::PrintToString(a.down) << " " << ::testing::PrintToString(b.down);
+    ASSERT_EQ(a.letters.size(), b.letters.size());
+    for (std::size_t i = 0; i < a.letters.size(); ++i) {
+        const QRect& x = a.letters[i];
+        const QRect& y = b.letters[i];
+        EXPECT_FALSE(y.isEmpty()) << "cell " << i;
+        EXPECT_TRUE(std::abs(x.left() - y.left()) <= 1 && std::abs(x.right() - y.right()) <= 1 &&
+                    std::abs(x.top() - y.top()) <= 1 && std::abs(x.bottom() - y.bottom()) <= 1)
+            << "cell " << i << ": letters at " << x.x() << "," << x.y() << " " << x.width() << "x" << x.height()
+            << " as lines, " << y.x() << "," << y.y() << " " << y.width() << "x" << y.height() << " as cells";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, RichTextGridLines, testing::ValuesIn(kGridLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rows of different cells are lines with the tab stops of their own cells,
+// the text before and after the table in blocks of its own. The rows' text
+// is their cells' text after a tab each, as it is copied.
+TEST(RichTextGridLines, EachRowHasItsOwnCells)
+{
+    const auto doc = documentOf(
+        R"({\rtf1 vorher\par\trowd\cellx1500\cellx3000\cellx4500\intbl a\cell b\cell c\cell\row)"
+        R"(\trowd\cellx1500\intbl d\cell\row\pard nachher\par})");
+    QStringList texts;
+    std::vector<QList<qreal>> edges;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        texts << b.text();
+        if (b.blockFormat().hasProperty(kld::rtf::kGridEdges))
+            edges.push_back(b.blockFormat().property(kld::rtf::kGridEdges).value<QList<qreal>>());
+        // Without borders, no lines are drawn.
+        EXPECT_FALSE(b.blockFormat().hasProperty(kld::rtf::kGridWidth));
+    }
+    EXPECT_EQ(texts, QStringList({"vorher", "\ta\tb\tc", "\td", "nachher"}));
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_EQ(edges[0], QList<qreal>({0, 100, 200, 300}));
+    EXPECT_EQ(edges[1], QList<qreal>({0, 100}));
+}
+
+// A cell whose text does not fit its width, one of two paragraphs, one with
+// a tab or a picture, keeps the table laid out as cells.
+TEST(RichTextGridLines, CellsThatNeedMoreThanALineStayCells)
+{
+    for (const char* cell : {"ein Wort, das breiter ist als seine Spalte", "a\\par b", "a\\tab b"}) {
+        SCOPED_TRACE(cell);
+        const auto doc = documentOf(std::string(R"({\rtf1\trowd\cellx1500\cellx3000\intbl x\cell )") + cell +
+                                    R"(\cell\row\pard nachher\par})");
+        EXPECT_NE(firstTable(*doc), nullptr);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Pictures.
