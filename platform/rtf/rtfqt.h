@@ -41,20 +41,21 @@ inline constexpr long long kCharsPerTableCell = 4;
 inline constexpr int kMaxRowsPerTable = 100;
 inline constexpr int kMaxCellsPerTable = 128;
 // A run of rows of one shape whose every cell holds one line of text that
-// fits it (no pictures, no tabs, single line spacing), in a table placed at
-// the left with columns of fixed widths, one line for its borders or none,
-// and no backgrounds, is not laid out as a table: each row is a line of
-// text with a tab stop at each cell, and the text area draws the borders
-// around them. Qt's layout of a table cell costs about four times what a
-// tab stop costs it, and Qt lays out all tables again whenever the text
-// area's width changes. These block properties tell the text area where a
-// row's borders go (QTextFormat::UserProperty is 0x100000): the line's
-// width in pixels (none when 0), its colour, the left edge of every cell
-// and the right edge of the last (pixels from the line's start; also in a
-// row without borders), the room
-// above the line's text up to the top border and below it to the bottom
-// one, and whether the row is the last of its run (it draws its bottom
-// border too).
+// fits it (no pictures, no tabs, one line spacing for the row, single or a
+// multiple), in a table placed at the left with columns of fixed widths and
+// one line for its borders or none, is not laid out as a table: each row is
+// a line of text with a tab stop at each cell, and the text area draws the
+// cells' grounds under it and the borders around it. Qt's layout of a table
+// cell costs about four times what a tab stop costs it, and Qt lays out all
+// tables again whenever the text area's width changes. These block
+// properties tell the text area what to draw (QTextFormat::UserProperty is
+// 0x100000): the line's width in pixels (none when 0), its colour, the left
+// edge of every cell and the right edge of the last (pixels from the line's
+// start; also in a row without borders), the room above the line's text up
+// to the top border and below it to the bottom one, whether the row is the
+// last of its run (it draws its bottom border too), and the ground of each
+// cell (a list of colours, an invalid one for a cell without; only in a row
+// with grounds).
 //
 // Qt's layout goes on by at least 2,000 pixels of height at a time, and
 // again by as much each time the text area's width changes: what those
@@ -67,7 +68,7 @@ inline constexpr int kMaxCellsPerTable = 128;
 // layout spends about four times as much on the one. A table row past that
 // ends the table; the rest of it is shown as text.
 inline constexpr double kCellWindowHeight = 4000;
-inline constexpr long long kCellWindowWeight = 1536;
+inline constexpr long long kCellWindowWeight = 1024;
 inline constexpr long long kTableCellWeight = 4;
 inline constexpr long long kGridCellWeight = 1;
 inline constexpr int kGridWidth = 0x100000 + 1;
@@ -76,6 +77,7 @@ inline constexpr int kGridEdges = 0x100000 + 3;
 inline constexpr int kGridAbove = 0x100000 + 4;
 inline constexpr int kGridBelow = 0x100000 + 5;
 inline constexpr int kGridLast = 0x100000 + 6;
+inline constexpr int kGridGrounds = 0x100000 + 7;
 // Picture pixels decoded, over the whole document (a picture's own width
 // times its height, as a decoder has to go through all of them). A picture
 // past this budget shows as an empty frame of its size.

@@ -56,14 +56,10 @@ QPalette pagePalette()
 
 namespace kld::rtf::detail {
 
-namespace {
-
 QColor toColor(const Rgb& c)
 {
     return QColor(c.red, c.green, c.blue);
 }
-
-} // namespace
 
 Qt::Alignment toAlignment(Alignment a)
 {

@@ -30,6 +30,8 @@ double borderWidth(const Border& b, double dpi);
 // The colour a border is drawn in: its own, or black.
 QColor borderColor(const Border& b);
 
+QColor toColor(const Rgb& c);
+
 inline std::size_t combine(std::size_t seed, std::size_t v)
 {
     return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));

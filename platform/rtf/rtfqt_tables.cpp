@@ -499,8 +499,7 @@ int TableFiller::gridRows(int row, int end, FormatCache& formats)
     for (int r = row; r < fit; ++r) {
         const TableRow& def = m_def.rows[static_cast<std::size_t>(r)];
         const bool same = grid ? sameBorderEverywhere(&def, &def + 1, columns) == grid : !bordered(def);
-        if (!same || std::any_of(def.cells.begin(), def.cells.end(), [](const CellDef& c) { return c.background.has_value(); }))
-            cut(r);
+        if (!same) cut(r);
     }
     const double line = grid ? std::max(1.0, std::round(borderWidth(*grid, m_dpi))) : 0.0;
     // The cells' edges, from the line's start: where the table would stand.
@@ -605,6 +604,13 @@ int TableFiller::gridRows(int row, int end, FormatCache& formats)
         // room between two rows' text.
         format.setTopMargin(at == 0 ? line + top : std::round(m_gridBelow.back() + top) + line);
         format.setProperty(kGridEdges, QVariant::fromValue(edges));
+        if (std::any_of(def.cells.begin(), def.cells.end(), [](const CellDef& c) { return c.background.has_value(); })) {
+            QList<QColor> grounds;
+            for (const CellDef& cell : def.cells) grounds.append(cell.background ? toColor(*cell.background) : QColor());
+            format.setProperty(kGridGrounds, QVariant::fromValue(grounds));
+            format.setProperty(kGridAbove, line + top);
+            format.setProperty(kGridBelow, bottom + after[at]);
+        }
         if (grid) {
             format.setProperty(kGridWidth, line);
             format.setProperty(kGridColor, borderColor(*grid));

@@ -389,11 +389,13 @@ void TRichEdit::ReleaseLayout()
 
 void TRichEdit::paintEvent(QPaintEvent* event)
 {
+    // Grounds under the text, borders over it.
+    drawGrids(event->rect(), true);
     QTextEdit::paintEvent(event);
-    drawGrids(event->rect());
+    drawGrids(event->rect(), false);
 }
 
-void TRichEdit::drawGrids(const QRect& area)
+void TRichEdit::drawGrids(const QRect& area, bool grounds)
 {
     QTextDocument* doc = document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
@@ -445,7 +447,8 @@ void TRichEdit::drawGrids(const QRect& area)
             const double lineTop = text->position().y() + line.y();
             if (lineTop - format.topMargin() > shown.bottom()) break;
             const double width = format.doubleProperty(kld::rtf::kGridWidth);
-            if (width > 0) {
+            const QVariant colours = format.property(kld::rtf::kGridGrounds);
+            if (grounds ? colours.isValid() : width > 0) {
                 const auto edges = format.property(kld::rtf::kGridEdges).value<QList<qreal>>();
                 if (edges.size() >= 2) {
                     if (!painter.isActive()) {
@@ -464,11 +467,22 @@ void TRichEdit::drawGrids(const QRect& area)
                     const double bottom = lineTop +
                                           std::max(format.lineHeight(raw, 1.0), format.lineHeight(line.height(), 1.0)) +
                                           format.doubleProperty(kld::rtf::kGridBelow);
-                    const double across = edges.back() - edges.front() + width;
-                    painter.fillRect(QRectF(left + edges.front(), top, across, width), color);
-                    for (const qreal edge : edges) painter.fillRect(QRectF(left + edge, top, width, bottom - top), color);
-                    if (format.boolProperty(kld::rtf::kGridLast))
-                        painter.fillRect(QRectF(left + edges.front(), bottom, across, width), color);
+                    if (grounds) {
+                        // Each cell's ground, inside its borders.
+                        const auto fill = colours.value<QList<QColor>>();
+                        for (qsizetype c = 0; c < fill.size() && c + 1 < edges.size(); ++c)
+                            if (fill[c].isValid())
+                                painter.fillRect(QRectF(left + edges[c] + width, top + width,
+                                                        edges[c + 1] - edges[c] - width, bottom - top - width),
+                                                 fill[c]);
+                    } else {
+                        const double across = edges.back() - edges.front() + width;
+                        painter.fillRect(QRectF(left + edges.front(), top, across, width), color);
+                        for (const qreal edge : edges)
+                            painter.fillRect(QRectF(left + edge, top, width, bottom - top), color);
+                        if (format.boolProperty(kld::rtf::kGridLast))
+                            painter.fillRect(QRectF(left + edges.front(), bottom, across, width), color);
+                    }
                 }
             }
         }

@@ -423,14 +423,15 @@ INSTANTIATE_TEST_SUITE_P(Borders, RichTextGrid, testing::ValuesIn(kGridRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A table of cells of one line each is shown as lines at tab stops, its
-// borders drawn by the text area: its lines and letters stand where they
-// stand when the same table is laid out as cells (which a white ground
-// makes it), within a pixel. Each cell's text keeps its alignment, padding
-// and the space after it.
+// grounds and borders drawn by the text area: its lines and letters stand
+// where they stand when the same table is laid out as cells (which an
+// indent of a twip makes it), within a pixel. Each cell's text keeps its
+// alignment, padding and the space after it; each cell its ground.
 struct GridLinesCase {
     const char* name;
     const char* cell;       // before each \cellx
     const char* paragraph;  // each cell's paragraph format
+    const char* ground = "";  // of the middle cell of every other row
 };
 class RichTextGridLines : public testing::TestWithParam<GridLinesCase> {};
 const GridLinesCase kGridLines[] = {
@@ -443,19 +444,23 @@ const GridLinesCase kGridLines[] = {
     {"Centred", R"(\clbrdrt\brdrhair\clbrdrl\brdrhair\clbrdrb\brdrhair\clbrdrr\brdrhair)", R"(\qc)"},
     {"RightAligned", R"(\clbrdrt\brdrhair\clbrdrl\brdrhair\clbrdrb\brdrhair\clbrdrr\brdrhair)", R"(\qr)"},
     {"DoubleLineSpacing", R"(\clbrdrt\brdrhair\clbrdrl\brdrhair\clbrdrb\brdrhair\clbrdrr\brdrhair)", R"(\sl480\slmult1)"},
+    {"GreyGrounds", R"(\clbrdrt\brdrs\brdrw15\clbrdrl\brdrs\brdrw15\clbrdrb\brdrs\brdrw15\clbrdrr\brdrs\brdrw15)"
+                    R"(\clpadt55\clpadft3\clpadb55\clpadfb3)", "", R"(\clcbpat2)"},
 };
 
 TEST_P(RichTextGridLines, StandWhereTheCellsWould)
 {
     const GridLinesCase& c = GetParam();
     const auto text = [&](bool asCells) {
-        std::string rtf = R"({\rtf1\ansi{\colortbl;\red255\green255\blue255;}vorher\par )";
+        std::string rtf = R"({\rtf1\ansi{\colortbl;\red255\green255\blue255;\red160\green160\blue160;}vorher\par )";
         for (int r = 0; r < 8; ++r) {
             rtf += R"(\trowd\trgaph108\trleft200)";
             for (int col = 1; col <= 3; ++col)
-                rtf += c.cell + std::string(asCells ? R"(\clcbpat1)" : "") + R"(\cellx)" + std::to_string(200 + col * 2400);
+                rtf += c.cell + std::string(col == 2 && r % 2 == 0 ? c.ground : "") + R"(\cellx)" +
+                       std::to_string(200 + col * 2400);
             for (int col = 1; col <= 3; ++col)
-                rtf += R"(\pard\intbl)" + std::string(c.paragraph) + " " + std::string(1, char('a' + r)) +
+                rtf += R"(\pard\intbl)" + std::string(c.paragraph) + (asCells ? R"(\li1)" : "") + " " +
+                       std::string(1, char('a' + r)) +
                        std::to_string(col) + (col == 2 ? " Wort" : "") + R"(\cell)";
             rtf += R"(\row)";
         }
@@ -478,6 +483,7 @@ TEST_P(RichTextGridLines, StandWhereTheCellsWould)
     struct Seen {
         std::vector<std::pair<int, int>> across, down;  // first and last pixel of each line
         std::vector<QRect> letters;
+        long long ground = 0;  // pixels of the grey ground
     };
     const auto runs = [](const std::vector<int>& at) {
         std::vector<std::pair<int, int>> out;
@@ -495,7 +501,10 @@ TEST_P(RichTextGridLines, StandWhereTheCellsWould)
         std::vector<int> rows;
         for (int y = 0; y < shot.height(); ++y) {
             int n = 0;
-            for (int x = 0; x < shot.width(); ++x) n += dark(x, y);
+            for (int x = 0; x < shot.width(); ++x) {
+                n += dark(x, y);
+                seen.ground += qGray(shot.pixel(x, y)) == 160;
+            }
             if (n > 400) rows.push_back(y);
         }
         seen.across = runs(rows);
@@ -531,6 +540,9 @@ TEST_P(RichTextGridLines, StandWhereTheCellsWould)
     EXPECT_GE(b.down.size(), 4u);
     EXPECT_TRUE(same(a.across, b.across)) << ::testing::PrintToString(a.across) << " " << ::testing::PrintToString(b.across);
     EXPECT_TRUE(same(a.down, b.down)) << ::testing::PrintToString(a.down) << " " << ::testing::PrintToString(b.down);
+    // The grounds cover as much, within a pixel's line around each cell.
+    EXPECT_NEAR(a.ground, b.ground, 4 * 2 * (160 + 30)) << "pixels of ground";
+    if (*c.ground) EXPECT_GT(b.ground, 4 * 150 * 20);
     ASSERT_EQ(a.letters.size(), b.letters.size());
     for (std::size_t i = 0; i < a.letters.size(); ++i) {
         const QRect& x = a.letters[i];
