@@ -179,6 +179,12 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
     // A part that holds much text ends at a row, so that laying it out
     // again, as each measurement of the height does while it is open,
     // stays cheap; the next part takes the rows from there.
+    // Rows shown at tab stops go on as long as the next ones can be.
+    if (!m_asText && m_gridLines && row == m_partEnd && row < segmentEnd(m_partBegin))
+        if (const int more = gridRows(row, row + budgetRows(row), true, formats); more > 0) {
+            m_cost.tableCells += static_cast<long long>(more) * m_def.rows[static_cast<std::size_t>(row)].cellCount;
+            m_partEnd = row + more;
+        }
     if (!m_asText && ((!m_table && !m_gridLines) || row >= m_partEnd ||
                       (m_table && row >= m_partBegin + m_rowsEntered && m_partWork > kMaxBlockChars)))
         openPart(cursor, blockFree, row, formats);
@@ -332,7 +338,7 @@ void TableFiller::openPart(QTextCursor& cursor, bool& blockFree, int row, Format
     // budgets allow: one check for all of them.
     if (row >= m_noGridUntil) {
         const int budget = budgetRows(row);
-        if (const int lines = gridRows(row, row + budget, formats); lines > 0) {
+        if (const int lines = gridRows(row, row + budget, false, formats); lines > 0) {
             if (!m_window.take(m_cost.heightBound, kGridCellWeight * columns)) {
                 m_asText = true;
                 ++m_cost.windowRows;
@@ -383,10 +389,15 @@ int TableFiller::rowOf(const Paragraph& p) const
     return std::clamp(p.row, 0, std::max(lastRow, 0));
 }
 
-int TableFiller::budgetRows(int row) const
+int TableFiller::segmentEnd(int row) const
 {
     const auto next = std::upper_bound(m_partStart.begin(), m_partStart.end(), row);
-    const int end = next == m_partStart.end() ? static_cast<int>(m_def.rows.size()) : *next;
+    return next == m_partStart.end() ? static_cast<int>(m_def.rows.size()) : *next;
+}
+
+int TableFiller::budgetRows(int row) const
+{
+    const int end = segmentEnd(row);
     const int columns = std::max(1, m_def.rows[static_cast<std::size_t>(row)].cellCount);
     const long long cells = std::min(kMaxTableCells, kFreeTableCells + m_cost.tableChars / kCharsPerTableCell);
     const long long fit = (cells - m_cost.tableCells) / columns;
@@ -483,8 +494,11 @@ void TableFiller::separate(QTextCursor& cursor, const QString& separator)
     m_blocks.addedTabs(separator, 0, separator.size());
 }
 
-int TableFiller::gridRows(int row, int end, FormatCache& formats)
+int TableFiller::gridRows(int row, int end, bool continuing, FormatCache& formats)
 {
+    // At most kGridCheckCells cells are looked at in one go (each is
+    // measured); a run of rows that goes on is checked again from there.
+    end = std::min(end, row + std::max(1, kGridCheckCells / std::max(1, m_def.rows[static_cast<std::size_t>(row)].cellCount)));
     if (end <= row) return 0;
     const TableRow& shape = m_def.rows[static_cast<std::size_t>(row)];
     const int columns = shape.cellCount;
@@ -495,7 +509,7 @@ int TableFiller::gridRows(int row, int end, FormatCache& formats)
     const auto cut = [&fit](int r) { fit = std::min(fit, r); };
     // One line for all borders (the first row's), or none.
     const TableRow* first = &shape;
-    const std::optional<Border> grid = sameBorderEverywhere(first, first + 1, columns);
+    const std::optional<Border> grid = continuing ? m_gridBorder : sameBorderEverywhere(first, first + 1, columns);
     for (int r = row; r < fit; ++r) {
         const TableRow& def = m_def.rows[static_cast<std::size_t>(r)];
         const bool same = grid ? sameBorderEverywhere(&def, &def + 1, columns) == grid : !bordered(def);
@@ -565,8 +579,12 @@ int TableFiller::gridRows(int row, int end, FormatCache& formats)
         alignment[i] = p.alignment;
         after[at] = std::max(after[at], twipsToPixels(std::max(p.spaceAfter, 0), m_dpi));
     }
-    m_gridFormats.clear();
-    m_gridBelow.clear();
+    if (!continuing) {
+        m_gridFormats.clear();
+        m_gridBelow.clear();
+        m_gridBorder = grid;
+    }
+    const std::size_t before = m_gridFormats.size();
     for (int r = row; r < fit; ++r) {
         const auto at = static_cast<std::size_t>(r - row);
         // A row must be one line of one block: every row has its
@@ -602,7 +620,8 @@ int TableFiller::gridRows(int row, int end, FormatCache& formats)
         format.setTabPositions(tabs);
         // Qt's table rounds each row's height to whole pixels: so does the
         // room between two rows' text.
-        format.setTopMargin(at == 0 ? line + top : std::round(m_gridBelow.back() + top) + line);
+        format.setTopMargin(m_gridBelow.size() == before && !continuing ? line + top
+                                                                         : std::round(m_gridBelow.back() + top) + line);
         format.setProperty(kGridEdges, QVariant::fromValue(edges));
         if (std::any_of(def.cells.begin(), def.cells.end(), [](const CellDef& c) { return c.background.has_value(); })) {
             QList<QColor> grounds;
@@ -620,7 +639,7 @@ int TableFiller::gridRows(int row, int end, FormatCache& formats)
         m_gridFormats.push_back(format);
         m_gridBelow.push_back(bottom + after[at]);
     }
-    return static_cast<int>(m_gridFormats.size());
+    return static_cast<int>(m_gridFormats.size() - before);
 }
 
 void TableFiller::enterGridLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row,

@@ -40,6 +40,10 @@ private:
 // no border, no background and no padding above or below) is an empty line
 // between the parts: the same blank space, where an empty cell would cost
 // Qt's layout some twenty times as much.
+// Cells looked at (and their text measured) at a time to find the rows
+// that can be shown at tab stops.
+inline constexpr int kGridCheckCells = 2048;
+
 class TableFiller {
 public:
     // paragraphs: the document's paragraphs from the table's first one on.
@@ -88,6 +92,9 @@ private:
     // The row that paragraph p goes into.
     int rowOf(const Paragraph& p) const;
 
+    // The end of the run of rows of one shape that holds `row`.
+    int segmentEnd(int row) const;
+
     // The rows of one shape from `row` on that the cell budgets (kMaxTableCells,
     // kFreeTableCells) leave.
     int budgetRows(int row) const;
@@ -119,9 +126,11 @@ private:
     void enterLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row, const QTextBlockFormat& block);
 
     // How many of the rows from `row` to `end`, from the first on, can be
-    // shown as lines with a tab stop per cell (see kGridWidth);
-    // m_gridFormats then holds the block format of each.
-    int gridRows(int row, int end, FormatCache& formats);
+    // shown as lines with a tab stop per cell (see kGridWidth), at most
+    // kGridCheckCells cells' worth; m_gridFormats then holds the block
+    // format of each. continuing: they go on from the rows shown so before
+    // them, with the same borders.
+    int gridRows(int row, int end, bool continuing, FormatCache& formats);
 
     // A row shown as a line at tab stops: each cell's text after a tab.
     void enterGridLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row,
@@ -177,6 +186,7 @@ private:
     bool m_gridLines = false;
     std::vector<QTextBlockFormat> m_gridFormats;
     std::vector<double> m_gridBelow;  // of each: pixels below its text to its bottom border
+    std::optional<Border> m_gridBorder;  // their one border, if any
     int m_noGridUntil = 0;
     // Past the cell budget: the row and cell of the line being written.
     bool m_asText = false;

@@ -301,7 +301,7 @@ const BudgetCase kCases[] = {
     // what a row may hold.
     // The rows of the part past the budget that got no text are left out.
     {"PaddedRows", [] { return rtf(ht::repeat("\\trowd\\clpadt31680\\clpadb31680\\clpadft3\\clpadfb3\\cellx2000\\pard\\intbl x\\cell\\row\n", 1000)); },
-     500, 0, 0, 0, {}, 0, 0, {470, 530}, false, false, true, 60, {}, 0, 474},
+     500, 0, 0, 0, {}, 0, 0, {470, 530}, false, false, true, 60, {}, 0, 473},
     {"ParagraphsInOneCell", [] { return rtf("\\trowd\\cellx2000\\pard\\intbl " + ht::repeat("\\sb1440 x\\par ", 30000) + "\\cell\\row"); },
      1, 1, 0, 0, {}, 0, 0, {}, false, false, true},
     // Past kMaxRowChars in one row the rest of the table goes on as text.

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -579,6 +580,30 @@ TEST(RichTextGridLines, EachRowHasItsOwnCells)
     ASSERT_EQ(edges.size(), 2u);
     EXPECT_EQ(edges[0], QList<qreal>({0, 100, 200, 300}));
     EXPECT_EQ(edges[1], QList<qreal>({0, 100}));
+}
+
+// A long table is checked some 2,000 cells at a time; its rows go on as
+// one: a bottom border only under the last, the same room between all.
+TEST(RichTextGridLines, ALongTableGoesOnAsOne)
+{
+    std::string rtf = R"({\rtf1 )";
+    for (int r = 0; r < 1500; ++r)
+        rtf += R"(\trowd\clbrdrt\brdrs\brdrw15\clbrdrl\brdrs\brdrw15\clbrdrb\brdrs\brdrw15\clbrdrr\brdrs\brdrw15)"
+               R"(\clpadt55\clpadft3\cellx3000\clbrdrt\brdrs\brdrw15\clbrdrl\brdrs\brdrw15\clbrdrb\brdrs\brdrw15)"
+               R"(\clbrdrr\brdrs\brdrw15\clpadt55\clpadft3\cellx6000\pard\intbl Zeile )" +
+               std::to_string(r) + R"(\cell Spalte 2\cell\row)";
+    const auto doc = documentOf(rtf + R"(\pard nachher\par})");
+    int rows = 0;
+    int last = 0;
+    std::set<double> between;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (!b.blockFormat().hasProperty(kld::rtf::kGridWidth)) continue;
+        if (rows++ > 0) between.insert(b.blockFormat().topMargin());
+        last += b.blockFormat().boolProperty(kld::rtf::kGridLast);
+    }
+    EXPECT_EQ(rows, 1500);
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(between.size(), 1u);
 }
 
 // A cell whose text does not fit its width, one of two paragraphs, one with
