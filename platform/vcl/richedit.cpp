@@ -16,7 +16,6 @@
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <cmath>
-#include <limits>
 #include <chrono>
 #include <future>
 #include <string>
@@ -364,6 +363,13 @@ void TRichEdit::LayOutPart()
     }
     if (last.isValid()) layout->blockBoundingRect(last);
     if (block.isValid()) {
+        // Rows shown at tab stops get their borders drawn only once laid
+        // out anew (see drawGrids): a part that reaches into view shows them.
+        const QTextBlock first = doc->findBlock(m_layoutFrom);
+        const double top = verticalScrollBar()->value();
+        if (first.layout()->position().y() <= top + viewport()->height() &&
+            layout->blockBoundingRect(last).bottom() >= top)
+            viewport()->update();
         m_layoutFrom = block.position();
         // The scroll bars follow the height laid out so far, once it has
         // grown by a screen (setting their range costs a repaint).
@@ -389,104 +395,109 @@ void TRichEdit::ReleaseLayout()
 
 void TRichEdit::paintEvent(QPaintEvent* event)
 {
-    // Grounds under the text, borders over it.
-    drawGrids(event->rect(), true);
     QTextEdit::paintEvent(event);
-    drawGrids(event->rect(), false);
+    drawGrids(event->rect());
 }
 
-void TRichEdit::drawGrids(const QRect& area, bool grounds)
+void TRichEdit::drawGrids(const QRect& area)
 {
     QTextDocument* doc = document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF shown = QRectF(area).translated(offset);
-    // From the block before the one at the area's top (a row's top border
-    // lies above its text) to the first block below the area; tables are
-    // passed over whole (their blocks lie within their cells).
-    // The block at the area's top, found by halves (Qt's own hit test goes
-    // through the blocks one by one): a block's top is where its layout
-    // stands, or its table's. While the text is laid out again in parts
-    // (LayOutPart), the blocks from the next part on still have the lines of
-    // the width before: they count as below, and are not drawn.
+    // Qt's painting has just laid the text out at the current width from its
+    // start down to at least the area's bottom (its layout goes on in order);
+    // blocks past that may still hold the lines of the width before, and
+    // their places mean nothing. While the text is laid out again in parts
+    // (LayOutPart), the blocks before the next part are known to be laid out
+    // anew; the block at the area's top is found among them by halves (Qt's
+    // own hit test goes through the blocks one by one), and from there on
+    // block by block, which stays within what Qt has just laid out.
     const int laidOut = m_heldLayout == layout ? m_layoutFrom : doc->characterCount();
-    const auto topOf = [&](const QTextBlock& b) {
-        if (b.position() >= laidOut) return std::numeric_limits<double>::max();
-        QTextFrame* frame = QTextCursor(b).currentFrame();
-        if (frame && frame != doc->rootFrame()) {
+    // A table's blocks lie within its cells: the block that Qt keeps after
+    // every table stands for them (asking Qt for the table's place would
+    // lay out the whole text first).
+    const auto outside = [&](QTextBlock b) {
+        for (int hops = 0; b.isValid() && hops < 8; ++hops) {
+            QTextFrame* frame = QTextCursor(b).currentFrame();
+            if (!frame || frame == doc->rootFrame()) return b;
             while (frame->parentFrame() && frame->parentFrame() != doc->rootFrame()) frame = frame->parentFrame();
-            return layout->frameBoundingRect(frame).top();
+            b = doc->findBlock(frame->lastPosition() + 1);
         }
-        return b.layout()->lineCount() > 0 ? b.layout()->position().y() : std::numeric_limits<double>::max();
+        return QTextBlock();
+    };
+    const auto above = [&](int number) {
+        const QTextBlock b = outside(doc->findBlockByNumber(number));
+        return b.isValid() && b.position() < laidOut && b.layout()->lineCount() > 0 &&
+               b.layout()->position().y() <= shown.top();
     };
     int low = 0;
     int high = doc->blockCount() - 1;
     while (low < high) {
         const int middle = low + (high - low + 1) / 2;
-        if (topOf(doc->findBlockByNumber(middle)) <= shown.top())
+        if (above(middle))
             low = middle;
         else
             high = middle - 1;
     }
+    // From the block before it (a row's top border lies above its text) to
+    // the first block below the area, going through at most so many blocks
+    // above the area: past them, the borders come with the part that lays
+    // them out.
+    constexpr int kMostAbove = 4096;
     QTextBlock block = doc->findBlockByNumber(low);
     if (block.previous().isValid()) block = block.previous();
     QPainter painter;
-    while (block.isValid()) {
-        QTextFrame* frame = QTextCursor(block).currentFrame();
-        if (frame && frame != doc->rootFrame()) {
-            block = doc->findBlock(frame->lastPosition() + 1);
-            continue;
-        }
-        // Qt lays out the blocks in order: one without lines and those after
-        // it are not laid out yet.
+    int passed = 0;
+    for (block = outside(block); block.isValid(); block = outside(block.next())) {
         const QTextLayout* text = block.layout();
-        if (block.position() >= laidOut || text->lineCount() == 0) break;
-        {
-            const QTextBlockFormat format = block.blockFormat();
-            const QTextLine line = text->lineAt(0);
-            const double lineTop = text->position().y() + line.y();
-            if (lineTop - format.topMargin() > shown.bottom()) break;
-            const double width = format.doubleProperty(kld::rtf::kGridWidth);
-            const QVariant colours = format.property(kld::rtf::kGridGrounds);
-            if (grounds ? colours.isValid() : width > 0) {
-                const auto edges = format.property(kld::rtf::kGridEdges).value<QList<qreal>>();
-                if (edges.size() >= 2) {
-                    if (!painter.isActive()) {
-                        painter.begin(viewport());
-                        painter.translate(-offset);
-                    }
-                    const QColor color = format.colorProperty(kld::rtf::kGridColor);
-                    const double left = text->position().x();
-                    // The row as Qt's table would draw it: its top border above
-                    // the padding, the cells' left borders, the last cell's right
-                    // one, and the last row's bottom border.
-                    const double top = lineTop - format.doubleProperty(kld::rtf::kGridAbove);
-                    // Below the line as Qt's layout goes on after it: its
-                    // height rounded up, as the line spacing makes it.
-                    const double raw = std::ceil(line.ascent() + line.descent() + line.leading());
-                    const double bottom = lineTop +
-                                          std::max(format.lineHeight(raw, 1.0), format.lineHeight(line.height(), 1.0)) +
-                                          format.doubleProperty(kld::rtf::kGridBelow);
-                    if (grounds) {
-                        // Each cell's ground, inside its borders.
-                        const auto fill = colours.value<QList<QColor>>();
-                        for (qsizetype c = 0; c < fill.size() && c + 1 < edges.size(); ++c)
-                            if (fill[c].isValid())
-                                painter.fillRect(QRectF(left + edges[c] + width, top + width,
-                                                        edges[c + 1] - edges[c] - width, bottom - top - width),
-                                                 fill[c]);
-                    } else {
-                        const double across = edges.back() - edges.front() + width;
-                        painter.fillRect(QRectF(left + edges.front(), top, across, width), color);
-                        for (const qreal edge : edges)
-                            painter.fillRect(QRectF(left + edge, top, width, bottom - top), color);
-                        if (format.boolProperty(kld::rtf::kGridLast))
-                            painter.fillRect(QRectF(left + edges.front(), bottom, across, width), color);
-                    }
-                }
-            }
+        if (text->lineCount() == 0) break;
+        const QTextBlockFormat format = block.blockFormat();
+        const QTextLine line = text->lineAt(0);
+        const double lineTop = text->position().y() + line.y();
+        if (lineTop - format.topMargin() > shown.bottom()) break;
+        if (lineTop + text->boundingRect().height() + format.bottomMargin() < shown.top() && ++passed > kMostAbove) break;
+        const double width = format.doubleProperty(kld::rtf::kGridWidth);
+        const QVariant colours = format.property(kld::rtf::kGridGrounds);
+        if (width <= 0 && !colours.isValid()) continue;
+        const auto edges = format.property(kld::rtf::kGridEdges).value<QList<qreal>>();
+        if (edges.size() < 2) continue;
+        if (!painter.isActive()) {
+            painter.begin(viewport());
+            painter.translate(-offset);
         }
-        block = block.next();
+        const double left = text->position().x();
+        // The row as Qt's table would draw it: its top border above the
+        // padding, and below the line as Qt's layout goes on after it (its
+        // height rounded up, as the line spacing makes it).
+        const double top = lineTop - format.doubleProperty(kld::rtf::kGridAbove);
+        const double raw = std::ceil(line.ascent() + line.descent() + line.leading());
+        const double bottom = lineTop + std::max(format.lineHeight(raw, 1.0), format.lineHeight(line.height(), 1.0)) +
+                              format.doubleProperty(kld::rtf::kGridBelow);
+        if (colours.isValid()) {
+            // Each cell's ground inside its borders, under the text already
+            // drawn: multiplied with it, which on the paper's white gives the
+            // ground, and on dark letters what letters drawn over the ground
+            // would give.
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            const auto fill = colours.value<QList<QColor>>();
+            for (qsizetype c = 0; c < fill.size() && c + 1 < edges.size(); ++c)
+                if (fill[c].isValid())
+                    painter.fillRect(QRectF(left + edges[c] + width, top + width, edges[c + 1] - edges[c] - width,
+                                            bottom - top - width),
+                                     fill[c]);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        if (width > 0) {
+            // The top border, the cells' left borders and the last cell's
+            // right one, and the last row's bottom border.
+            const QColor color = format.colorProperty(kld::rtf::kGridColor);
+            const double across = edges.back() - edges.front() + width;
+            painter.fillRect(QRectF(left + edges.front(), top, across, width), color);
+            for (const qreal edge : edges) painter.fillRect(QRectF(left + edge, top, width, bottom - top), color);
+            if (format.boolProperty(kld::rtf::kGridLast))
+                painter.fillRect(QRectF(left + edges.front(), bottom, across, width), color);
+        }
     }
 }
 

@@ -76,10 +76,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Draws the grounds (under the text) or the borders (over it) of the
-    // table rows that the help text shows as lines at tab stops
-    // (kld::rtf::kGridWidth), where they meet `area` of the viewport.
-    void drawGrids(const QRect& area, bool grounds);
+    // Draws the grounds and borders of the table rows that the help text
+    // shows as lines at tab stops (kld::rtf::kGridWidth), where they meet
+    // `area` of the viewport, once Qt has drawn the text there.
+    void drawGrids(const QRect& area);
 
     // A text being put in: what was read, the document it goes into, and the
     // builder that puts it in, step by step.

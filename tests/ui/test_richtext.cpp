@@ -29,6 +29,7 @@
 #include "platform/rtf/rtfqt.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/vcl/richedit.h"
+#include "support/help_texts.h"
 #include "../param_print.h"
 
 namespace {
@@ -553,6 +554,42 @@ TEST_P(RichTextGridLines, StandWhereTheCellsWould)
                     std::abs(x.top() - y.top()) <= 1 && std::abs(x.bottom() - y.bottom()) <= 1)
             << "cell " << i << ": letters at " << x.x() << "," << x.y() << " " << x.width() << "x" << x.height()
             << " as lines, " << y.x() << "," << y.y() << " " << y.width() << "x" << y.height() << " as cells";
+    }
+}
+
+// While the text is laid out again after a change of width, the rows in
+// view keep their borders, where they stand once the layout is done.
+TEST(RichTextGridLines, BordersStayWhileTheTextIsLaidOutAgain)
+{
+    vcl::TRichEdit area(nullptr, "RichEdit1", 0, 0, 700, 300);
+    area.show();
+    area.LoadFromBytes(kldtest::helptexts::writerTable(300, 5));
+    while (area.Loading() || area.LayingOut()) QApplication::processEvents();
+    // The rows of the view dark across most of it: the borders between rows.
+    const auto rowLines = [&] {
+        const QImage shot = area.viewport()->grab().toImage();
+        std::vector<DarkRun> lines;
+        for (int y = 0; y < shot.height(); ++y) {
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x) n += qGray(shot.pixel(x, y)) < 128;
+            if (n > shot.width() * 3 / 4) lines.push_back({y, 1});
+        }
+        return lines;
+    };
+    area.resize(500, 300);
+    // What the rows in view look like after each turn of the layout.
+    std::vector<std::vector<DarkRun>> during;
+    while (area.LayingOut() && during.size() < 1000) {
+        QApplication::processEvents();
+        if (area.LayingOut()) during.push_back(rowLines());
+    }
+    const std::vector<DarkRun> after = rowLines();
+    if (qEnvironmentVariableIsSet("KLD_DUMP")) area.viewport()->grab().toImage().save("/tmp/borders_after.png");
+    ASSERT_GE(after.size(), 8u);
+    ASSERT_FALSE(during.empty());
+    for (std::size_t turn = 0; turn < during.size(); ++turn) {
+        ASSERT_EQ(during[turn].size(), after.size()) << "borders after turn " << turn;
+        for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(during[turn][i].at, after[i].at) << "line " << i;
     }
 }
 
