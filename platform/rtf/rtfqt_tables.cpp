@@ -1,5 +1,6 @@
-// The tables of a help text: their parts, their cells' formats, the budgets of
-// cells and of what a row may hold, and the rows shown as text past them.
+// The tables of a help text: rows at tab stops, the parts laid out as tables
+// and their cells' formats, the budgets of cells and of what a row may hold,
+// the cell window, and the rows shown as text past them.
 #include "platform/rtf/rtfqt_tables.h"
 
 #include <QChar>

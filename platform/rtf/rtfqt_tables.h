@@ -1,7 +1,8 @@
 #pragma once
-// The tables of a help text's document: rows laid out as consecutive tables
-// of rows of one shape, within the cell budget, and past it rows as lines of
-// text (TableFiller).
+// The tables of a help text's document: rows of cells of one line as lines
+// at tab stops, other rows laid out as consecutive tables of rows of one
+// shape, within the cell budgets and the cell window (CellWindow), and past
+// them rows as lines of text (TableFiller).
 #include <QTextCursor>
 #include <QTextFormat>
 #include <cstddef>
