@@ -194,7 +194,7 @@ void TableFiller::enter(QTextCursor& cursor, bool& blockFree, const Paragraph& p
         return;
     }
     if (m_gridLines) {
-        enterGridLine(cursor, blockFree, p, row, block);
+        enterGridLine(cursor, blockFree, p, row, block, formats);
         return;
     }
     const int columns = m_table->columns();
@@ -341,8 +341,7 @@ void TableFiller::openPart(QTextCursor& cursor, bool& blockFree, int row, Format
         const int budget = budgetRows(row);
         if (const int lines = gridRows(row, row + budget, false, formats); lines > 0) {
             if (!m_window.take(m_cost.heightBound, kGridCellWeight * columns)) {
-                m_asText = true;
-                ++m_cost.windowRows;
+                windowFull(cursor, blockFree, formats);
                 return;
             }
             m_gridLines = true;
@@ -357,8 +356,7 @@ void TableFiller::openPart(QTextCursor& cursor, bool& blockFree, int row, Format
     }
     // The first row's cells, which the window must take.
     if (!m_window.take(m_cost.heightBound, kTableCellWeight * columns)) {
-        m_asText = true;
-        ++m_cost.windowRows;
+        windowFull(cursor, blockFree, formats);
         return;
     }
     if (!blockFree) {
@@ -644,14 +642,12 @@ int TableFiller::gridRows(int row, int end, bool continuing, FormatCache& format
 }
 
 void TableFiller::enterGridLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row,
-                                const QTextBlockFormat& block)
+                                const QTextBlockFormat& block, FormatCache& formats)
 {
     if (row != m_lineRow) {
         if (m_lineRow >= 0 &&
             !m_window.take(m_cost.heightBound, kGridCellWeight * m_def.rows[static_cast<std::size_t>(row)].cellCount)) {
-            closeGrid(cursor, blockFree);
-            m_asText = true;
-            ++m_cost.windowRows;
+            windowFull(cursor, blockFree, formats);
             enterLine(cursor, blockFree, p, row, block);
             return;
         }

@@ -135,7 +135,7 @@ private:
 
     // A row shown as a line at tab stops: each cell's text after a tab.
     void enterGridLine(QTextCursor& cursor, bool& blockFree, const Paragraph& p, int row,
-                       const QTextBlockFormat& block);
+                       const QTextBlockFormat& block, FormatCache& formats);
 
     // The rest of the table as text, from the row that the cell window
     // cannot take on.
